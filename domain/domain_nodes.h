@@ -1,0 +1,21 @@
+#pragma once
+// The twelve nodes of the N-M resistance domain of a rectangular section.
+
+#include <array>
+
+struct SectionData;
+
+/// One node: axial force [kN], tension positive, and moment [kN*m],
+/// positive with the bottom fibre in tension.
+struct DomainNode {
+  double axialForce = 0;
+  double moment = 0;
+};
+
+/// Node 1 (uniform tension) at index 0 to node 12 at index 11.
+using DomainNodes = std::array<DomainNode, 12>;
+
+/// Evaluates the nodes from the section, every formula in the order written
+/// (build without contraction of multiply-add). Inputs are not checked: a zero
+/// divisor or a positive concrete strain gives NaN or infinite nodes.
+DomainNodes computeDomainNodes(const SectionData& section);

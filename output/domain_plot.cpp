@@ -1,0 +1,3 @@
+#include "output/domain_plot.h"
+
+void drawDomainPlot(const SectionData&, const DomainNodes&) {}

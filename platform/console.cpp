@@ -1,0 +1,332 @@
+#include "platform/console.h"
+
+#include "platform/error_report.h"
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+struct ConsoleState {
+  bool outIsTerminal = false;
+  bool inIsTerminal = false;
+  bool utf8 = true;
+  bool rawMode = false;
+  volatile sig_atomic_t coloursSet = 0;
+  bool outputBroken = false;
+  volatile sig_atomic_t atLineStart = 1;  // so a run ends with its cursor on a fresh line
+  termios original{};
+  std::string pending;       // output not yet written
+  std::string input;         // bytes read from a redirected input
+  size_t inputPos = 0;
+  bool inputAtEnd = false;
+};
+
+ConsoleState console;
+
+constexpr char resetColours[] = "\x1b[0m";
+// PC palette order to ANSI order: PC 1 is blue, ANSI 1 is red.
+constexpr int ansiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void restoreFromSignal(int sig) {
+  // Only async-signal-safe calls here: put the modes back and die as asked.
+  if (console.coloursSet && console.outIsTerminal)
+    (void)!write(STDOUT_FILENO, resetColours, sizeof resetColours - 1);
+  if (!console.atLineStart && console.outIsTerminal) (void)!write(STDOUT_FILENO, "\r\n", 2);
+  if (console.rawMode)
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &console.original);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void restoreAtExit() {
+  if (!console.outputBroken && !console.pending.empty()) {
+    // Best effort: the run is ending anyway.
+    (void)!write(STDOUT_FILENO, console.pending.data(), console.pending.size());
+    console.pending.clear();
+  }
+  restoreConsole();
+}
+
+void appendLatin1(std::string& out, unsigned char c) {
+  if (c < 0x20 || (c >= 0x7f && c < 0xa0)) c = '?';
+  if (c < 0x80 || !console.utf8) {
+    out += static_cast<char>(c);
+    return;
+  }
+  out += static_cast<char>(0xc0 | (c >> 6));
+  out += static_cast<char>(0x80 | (c & 0x3f));
+}
+
+void writeEscape(const std::string& sequence) {
+  if (!console.outIsTerminal) return;
+  console.pending += sequence;
+}
+
+// --- input -------------------------------------------------------------------
+
+/// One byte from the input, or -1 at its end (or on a read error, which at a
+/// keyboard can only mean it is gone). Waits at most timeoutMs when >= 0.
+int readInputByte(int timeoutMs = -1) {
+  if (!console.inIsTerminal) {
+    if (console.inputPos < console.input.size())
+      return static_cast<unsigned char>(console.input[console.inputPos++]);
+    if (console.inputAtEnd) return -1;
+    char chunk[4096];
+    for (;;) {
+      ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        console.inputAtEnd = true;
+        return -1;
+      }
+      console.input.assign(chunk, static_cast<size_t>(n));
+      console.inputPos = 1;
+      return static_cast<unsigned char>(chunk[0]);
+    }
+  }
+  if (timeoutMs >= 0) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int r;
+    do r = poll(&p, 1, timeoutMs); while (r < 0 && errno == EINTR);
+    if (r <= 0) return -2;  // nothing came in time
+  }
+  unsigned char c;
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+enum class KeyKind { character, control, escape, sequence, end };
+
+struct Key {
+  KeyKind kind;
+  unsigned char byte = 0;  // ISO 8859-1 character or control byte
+};
+
+/// Decodes a UTF-8 sequence whose lead byte is `lead` into ISO 8859-1, "?"
+/// when the character has no byte there or the sequence is malformed.
+unsigned char decodeUtf8(int lead, int timeoutMs) {
+  int more = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : 1;
+  if (lead < 0xc2 || lead > 0xf4) return '?';
+  unsigned code = static_cast<unsigned>(lead) & (0x3fu >> more);
+  for (int i = 0; i < more; ++i) {
+    int c = readInputByte(timeoutMs);
+    if (c < 0) return '?';
+    if ((c & 0xc0) != 0x80) {
+      // Not a continuation: give the byte back (redirected input only).
+      if (!console.inIsTerminal) --console.inputPos;
+      return '?';
+    }
+    code = (code << 6) | (static_cast<unsigned>(c) & 0x3f);
+  }
+  return code < 0x100 ? static_cast<unsigned char>(code) : '?';
+}
+
+Key readKey() {
+  int c = readInputByte();
+  if (c < 0) return {KeyKind::end};
+  if (c == 0x1b && console.inIsTerminal) {
+    int next = readInputByte(50);
+    if (next == -2) return {KeyKind::escape};
+    if (next < 0) return {KeyKind::end};
+    if (next == '[') {
+      // CSI: parameters, then one final byte from '@' to '~'.
+      for (;;) {
+        int b = readInputByte(50);
+        if (b < 0 || (b >= 0x40 && b <= 0x7e)) break;
+      }
+    } else if (next == 'O') {
+      (void)readInputByte(50);
+    }
+    return {KeyKind::sequence};
+  }
+  if (c < 0x20 || c == 0x7f) return {KeyKind::control, static_cast<unsigned char>(c)};
+  if (c >= 0x80 && console.utf8)
+    return {KeyKind::character, decodeUtf8(c, console.inIsTerminal ? 50 : -1)};
+  return {KeyKind::character, static_cast<unsigned char>(c)};
+}
+
+TypedLine readRedirectedLine() {
+  TypedLine line;
+  bool any = false;
+  for (;;) {
+    Key key = readKey();
+    if (key.kind == KeyKind::end) {
+      line.inputEnded = !any;
+      break;
+    }
+    any = true;
+    if (key.kind == KeyKind::control && key.byte == '\n') break;
+    line.text += static_cast<char>(key.byte);
+  }
+  if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+  if (!line.inputEnded) writeText(line.text);
+  endLine();
+  return line;
+}
+
+TypedLine readTerminalLine() {
+  TypedLine line;
+  for (;;) {
+    flushConsole();
+    Key key = readKey();
+    switch (key.kind) {
+    case KeyKind::end:
+      if (line.text.empty()) {
+        line.inputEnded = true;
+        endLine();
+        return line;
+      }
+      endLine();
+      return line;
+    case KeyKind::escape:
+      for (size_t i = 0; i < line.text.size(); ++i) console.pending += "\b \b";
+      line.text.clear();
+      break;
+    case KeyKind::sequence:
+      break;
+    case KeyKind::control:
+      if (key.byte == '\r' || key.byte == '\n') {
+        endLine();
+        return line;
+      }
+      if (key.byte == 0x7f || key.byte == '\b') {
+        if (!line.text.empty()) {
+          line.text.pop_back();
+          console.pending += "\b \b";
+        }
+      } else if (key.byte == 0x04 && line.text.empty()) {
+        line.inputEnded = true;
+        endLine();
+        return line;
+      }
+      break;
+    case KeyKind::character:
+      line.text += static_cast<char>(key.byte);
+      writeText(std::string_view(line.text).substr(line.text.size() - 1));
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void startConsole() {
+  // Only the character set comes from the environment; numbers are read
+  // the same way whatever the locale.
+  setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  bool plainAscii = codeset && std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
+  console.utf8 = MB_CUR_MAX > 1 || plainAscii;
+
+  console.outIsTerminal = isatty(STDOUT_FILENO);
+  console.inIsTerminal = isatty(STDIN_FILENO);
+  signal(SIGPIPE, SIG_IGN);  // a closed output shows up as EPIPE, reported as a failed write
+
+  if (console.inIsTerminal && tcgetattr(STDIN_FILENO, &console.original) == 0) {
+    termios raw = console.original;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) console.rawMode = true;
+  }
+  std::atexit(restoreAtExit);
+  struct sigaction action{};
+  action.sa_handler = restoreFromSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
+}
+
+void restoreConsole() {
+  if (console.coloursSet && console.outIsTerminal && !console.outputBroken)
+    (void)!write(STDOUT_FILENO, resetColours, sizeof resetColours - 1);
+  if (!console.atLineStart && !console.outputBroken)
+    (void)!write(STDOUT_FILENO, console.outIsTerminal ? "\r\n" : "\n", console.outIsTerminal ? 2 : 1);
+  console.atLineStart = 1;
+  console.coloursSet = 0;
+  if (console.rawMode) tcsetattr(STDIN_FILENO, TCSAFLUSH, &console.original);
+  console.rawMode = false;
+}
+
+bool consoleOutputBroken() { return console.outputBroken; }
+
+bool consoleUsesUtf8() { return console.utf8; }
+
+std::string latin1ToUtf8(std::string_view latin1) {
+  std::string out;
+  for (unsigned char c : latin1) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xc0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  }
+  return out;
+}
+
+void flushConsole() {
+  size_t done = 0;
+  while (done < console.pending.size()) {
+    ssize_t n = write(STDOUT_FILENO, console.pending.data() + done, console.pending.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = n < 0 ? errno : EIO;
+      console.outputBroken = true;
+      console.pending.clear();
+      reportFailure(std::strerror(err), "");
+    }
+    done += static_cast<size_t>(n);
+  }
+  console.pending.clear();
+}
+
+void clearScreen() {
+  writeEscape("\x1b[2J\x1b[H");
+  if (console.outIsTerminal) console.atLineStart = 1;
+}
+
+void setTextColor(int colour) {
+  int c = colour & 15;
+  int code = c < 8 ? 30 + ansiOfPc[c] : 90 + ansiOfPc[c - 8];
+  if (console.outIsTerminal) console.coloursSet = 1;
+  writeEscape("\x1b[" + std::to_string(code) + "m");
+}
+
+void setBackgroundColor(int colour) {
+  if (console.outIsTerminal) console.coloursSet = 1;
+  writeEscape("\x1b[" + std::to_string(40 + ansiOfPc[colour & 7]) + "m");
+}
+
+void writeText(std::string_view latin1) {
+  for (unsigned char c : latin1) appendLatin1(console.pending, c);
+  if (!latin1.empty()) console.atLineStart = 0;
+}
+
+void endLine() {
+  console.pending += console.outIsTerminal ? "\r\n" : "\n";
+  console.atLineStart = 1;
+  flushConsole();
+}
+
+TypedLine readLine() {
+  flushConsole();
+  return console.inIsTerminal ? readTerminalLine() : readRedirectedLine();
+}
+
+bool waitKey() {
+  flushConsole();
+  return readKey().kind != KeyKind::end;
+}

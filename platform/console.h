@@ -1,0 +1,60 @@
+#pragma once
+// The text console: colours, text written at the cursor, typed lines and key
+// waits, on a terminal through termios and ANSI escapes, or plain text when
+// the input or output is redirected.
+//
+// Texts are ISO 8859-1 bytes. They go out as UTF-8 unless the locale names a
+// single-byte character set. A failed write ends the run through the error
+// report (exit status 217).
+
+#include <string>
+#include <string_view>
+
+/// Reads LC_CTYPE, puts a terminal input into raw mode and installs the
+/// handlers that restore the terminal on every way out. Call once, first.
+void startConsole();
+
+/// Clears the screen in the colours in force and puts the cursor home.
+void clearScreen();
+
+/// Text colour 0 to 15 in the PC palette order.
+void setTextColor(int colour);
+
+/// Background colour; only the low three bits count (14 shows as brown).
+void setBackgroundColor(int colour);
+
+/// Writes ISO 8859-1 text at the cursor. Control bytes show as "?".
+void writeText(std::string_view latin1);
+
+/// Moves the cursor to the start of the next line.
+void endLine();
+
+/// Writes everything buffered so far.
+void flushConsole();
+
+struct TypedLine {
+  std::string text;        ///< ISO 8859-1, without its line end
+  bool inputEnded = false; ///< no line at all: the input has ended
+};
+
+/// Reads one line with echo in the colours in force. At the end of the input
+/// (or Ctrl-D on an empty line at a terminal) returns inputEnded.
+TypedLine readLine();
+
+/// Waits for one key (an escape sequence counts as one) without echo.
+/// Returns at once, false, when the input has ended.
+bool waitKey();
+
+/// True when names typed at the console are converted to UTF-8 for the file
+/// system (the console's output is UTF-8).
+bool consoleUsesUtf8();
+
+/// Converts ISO 8859-1 bytes to UTF-8.
+std::string latin1ToUtf8(std::string_view latin1);
+
+/// Puts the terminal back as it was found: colours, echo, line mode.
+/// Safe to call more than once; used on every way out.
+void restoreConsole();
+
+/// Marks the console output as broken, so that the error report writes nothing more.
+bool consoleOutputBroken();

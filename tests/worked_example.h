@@ -1,0 +1,30 @@
+#pragma once
+// The worked example section, as its data file and as its record.
+
+#include "input/section_data.h"
+
+inline constexpr const char* workedExampleFile =
+    "Trave T1 - sezione in campata\r\n300\r\n500\r\n40\r\n40\r\n942\r\n1256\r\n430\r\n30\r\n"
+    "-1000\r\n200\r\n2.5\r\n1.0\r\n-0.0035\r\n0.01\r\n0.85\r\nCSV\r\n";
+
+inline SectionData workedExample() {
+  SectionData s;
+  s.projectName = "Trave T1 - sezione in campata";
+  s.width = 300;
+  s.height = 500;
+  s.topCover = 40;
+  s.bottomCover = 40;
+  s.topSteelArea = 942;
+  s.bottomSteelArea = 1256;
+  s.steelYieldStrength = 430;
+  s.concreteCubeStrength = 30;
+  s.designAxialForce = -1000;
+  s.designMoment = 200;
+  s.axialScale = 2.5;
+  s.momentScale = 1.0;
+  s.concreteUltimateStrain = -0.0035;
+  s.steelUltimateStrain = 0.01;
+  s.concreteStrengthFactor = 0.85;
+  s.exportChoice = "CSV";
+  return s;
+}
