@@ -39,7 +39,7 @@ void restoreFromSignal(int sig) {
   // Only async-signal-safe calls here: put the modes back and die as asked.
   if (console.coloursSet && console.outIsTerminal)
     (void)!write(STDOUT_FILENO, resetColours, sizeof resetColours - 1);
-  if (!console.atLineStart && console.outIsTerminal) (void)!write(STDOUT_FILENO, "\r\n", 2);
+  if (!console.atLineStart && console.outIsTerminal) (void)!write(STDOUT_FILENO, "\n", 1);
   if (console.rawMode)
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &console.original);
   signal(sig, SIG_DFL);
@@ -253,7 +253,7 @@ void restoreConsole() {
   if (console.coloursSet && console.outIsTerminal && !console.outputBroken)
     (void)!write(STDOUT_FILENO, resetColours, sizeof resetColours - 1);
   if (!console.atLineStart && !console.outputBroken)
-    (void)!write(STDOUT_FILENO, console.outIsTerminal ? "\r\n" : "\n", console.outIsTerminal ? 2 : 1);
+    (void)!write(STDOUT_FILENO, "\n", 1);
   console.atLineStart = 1;
   console.coloursSet = 0;
   if (console.rawMode) tcsetattr(STDIN_FILENO, TCSAFLUSH, &console.original);
@@ -316,7 +316,8 @@ void writeText(std::string_view latin1) {
 }
 
 void endLine() {
-  console.pending += console.outIsTerminal ? "\r\n" : "\n";
+  // The terminal's own output processing turns it into CR LF; raw mode leaves that on.
+  console.pending += '\n';
   console.atLineStart = 1;
   flushConsole();
 }

@@ -1,0 +1,201 @@
+#include "tests/pty_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+namespace {
+
+std::vector<std::string> baseEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_CTYPE=C.UTF-8", "HOME=/tmp"};
+  for (const std::string& e : extra) {
+    std::string name = e.substr(0, e.find('='));
+    std::erase_if(env, [&](const std::string& old) { return old.rfind(name + "=", 0) == 0; });
+    env.push_back(e);
+  }
+  return env;
+}
+
+[[noreturn]] void execProgram(const std::string& folder, const std::vector<std::string>& env) {
+  if (chdir(folder.c_str()) != 0) _exit(126);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(PROGRAM_PATH), nullptr};
+  execve(PROGRAM_PATH, argv, envp.data());
+  _exit(127);
+}
+
+int decodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+/// Reads what is available within `timeoutMs`; false once the terminal closed.
+bool readSome(ProgramRun& run, int timeoutMs) {
+  pollfd p{run.master, POLLIN, 0};
+  int r = poll(&p, 1, timeoutMs);
+  if (r <= 0) return r == 0;
+  char buffer[4096];
+  ssize_t n = read(run.master, buffer, sizeof buffer);
+  if (n <= 0) return n < 0 && errno == EINTR;
+  run.output.append(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+}  // namespace
+
+std::string makeTempFolder() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/dominio-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+  return pattern;
+}
+
+void writeFile(const std::string& folder, const std::string& name, std::string_view bytes) {
+  std::ofstream out(folder + "/" + name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << name;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ProgramRun startProgram(const std::string& folder, const std::vector<std::string>& env) {
+  ProgramRun run;
+  winsize size{24, 80, 0, 0};
+  std::vector<std::string> environment = baseEnvironment(env);
+  if (openpty(&run.master, &run.slave, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << "openpty failed";
+    return run;
+  }
+  int report[2];
+  if (pipe(report) != 0) ADD_FAILURE() << "pipe failed";
+  // A keeper leads the terminal's session like a shell, so that the end of
+  // the program does not hang the terminal up before its modes are read.
+  run.keeper = fork();
+  if (run.keeper == 0) {
+    close(run.master);
+    close(report[0]);
+    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGHUP}) signal(sig, SIG_IGN);
+    if (login_tty(run.slave) != 0) _exit(125);
+    pid_t program = fork();
+    if (program == 0) {
+      for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGHUP}) signal(sig, SIG_DFL);
+      execProgram(folder, environment);
+    }
+    int status = 0;
+    (void)!write(report[1], &program, sizeof program);
+    waitpid(program, &status, 0);
+    int decoded = decodeStatus(status);
+    (void)!write(report[1], &decoded, sizeof decoded);
+    for (;;) pause();
+  }
+  close(report[1]);
+  run.statusPipe = report[0];
+  if (run.keeper < 0 || read(run.statusPipe, &run.pid, sizeof run.pid) != sizeof run.pid)
+    ADD_FAILURE() << "cannot start the program";
+  return run;
+}
+
+bool waitForOutput(ProgramRun& run, std::string_view text, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    size_t at = run.output.find(text, run.searchFrom);
+    if (at != std::string::npos) {
+      run.searchFrom = at + text.size();
+      return true;
+    }
+    if (Clock::now() >= deadline || !readSome(run, millisecondsLeft(deadline) > 50 ? 50 : millisecondsLeft(deadline)))
+      return run.output.find(text, run.searchFrom) != std::string::npos;
+  }
+}
+
+void typeKeys(ProgramRun& run, std::string_view keys) {
+  if (write(run.master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+    ADD_FAILURE() << "cannot type";
+}
+
+int waitForExit(ProgramRun& run, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (run.status < 0 && Clock::now() < deadline) {
+    readSome(run, 0);
+    pollfd p{run.statusPipe, POLLIN, 0};
+    if (poll(&p, 1, 20) == 1 && read(run.statusPipe, &run.status, sizeof run.status) != sizeof run.status) break;
+  }
+  if (run.status < 0) kill(run.pid, SIGKILL);
+  while (readSome(run, 50)) {
+    pollfd p{run.master, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+  }
+  if (tcgetattr(run.slave, &run.modesAtExit) != 0) ADD_FAILURE() << "cannot read the terminal's modes";
+  kill(run.keeper, SIGKILL);
+  waitpid(run.keeper, nullptr, 0);
+  for (int fd : {run.master, run.slave, run.statusPipe}) close(fd);
+  run.master = run.slave = run.statusPipe = -1;
+  return run.status;
+}
+
+termios terminalModes(const ProgramRun& run) {
+  if (run.slave < 0) return run.modesAtExit;
+  termios modes{};
+  if (tcgetattr(run.slave, &modes) != 0) ADD_FAILURE() << "cannot read the terminal's modes";
+  return modes;
+}
+
+PipedRun runPiped(const std::string& folder, std::string_view input, const std::vector<std::string>& env) {
+  std::string inputPath = folder + "/.stdin";
+  {
+    std::ofstream in(inputPath, std::ios::binary);
+    in.write(input.data(), static_cast<std::streamsize>(input.size()));
+  }
+  int out[2];
+  if (pipe(out) != 0) ADD_FAILURE() << "pipe failed";
+  std::vector<std::string> environment = baseEnvironment(env);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(inputPath.c_str(), O_RDONLY);
+    dup2(in, 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    execProgram(folder, environment);
+  }
+  close(out[1]);
+  PipedRun run;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    run.output.append(buffer, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  int status;
+  waitpid(pid, &status, 0);
+  run.status = decodeStatus(status);
+  unlink(inputPath.c_str());
+  return run;
+}
