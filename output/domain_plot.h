@@ -3,8 +3,45 @@
 
 #include "domain/domain_nodes.h"
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
 struct SectionData;
+
+/// Where stroked font files are looked for (none is shipped: the bitmap font
+/// stands in for them).
+constexpr const char* graphicsDriverDirectory = "/usr/share/dominio-mn/bgi";
+
+/// A canvas position; empty when the value is not finite or too large to
+/// place (beyond 2^62 pixels), in which case what uses it is left out.
+using PlotCoordinate = std::optional<int64_t>;
+
+struct ScreenPoint {
+  PlotCoordinate x;
+  PlotCoordinate y;
+};
+
+/// Positions of one plot: the origin, the nodes P1..P12 (index 0..11)
+/// truncated towards zero and the design point rounded half to even.
+struct PlotLayout {
+  int64_t maxX = 0;
+  int64_t maxY = 0;
+  int64_t x0 = 0;
+  int64_t y0 = 0;
+  std::array<ScreenPoint, 12> nodes;
+  ScreenPoint design;
+};
+
+PlotLayout layOutPlot(const SectionData& section, const DomainNodes& nodes, int maxX, int maxY);
+
+/// The integer part of v in plain decimal, cut to its first 6 characters
+/// ("0" for zero, "Nan", "+Inf" or "-Inf" when not finite).
+std::string plotLabel(double v);
 
 /// Opens a new graphics window and draws the domain, its axes, the extreme
 /// values and the design point; returns at once, the window staying open.
+/// When no window opens it writes the two console lines with the code and
+/// draws nothing.
 void drawDomainPlot(const SectionData& section, const DomainNodes& nodes);

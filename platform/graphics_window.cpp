@@ -1,0 +1,282 @@
+#include "platform/graphics_window.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <thread>
+#include <vector>
+
+namespace {
+
+enum class VideoState { notStarted, starting, ready, failed, noDisplay };
+
+struct OpenRequest {
+  std::string title;
+  std::shared_ptr<SharedCanvas> result;
+  bool done = false;
+};
+
+struct WindowEntry {
+  SDL_Window* window = nullptr;
+  SDL_Surface* canvasSurface = nullptr;
+  std::shared_ptr<SharedCanvas> shared;
+  Uint32 id = 0;
+};
+
+/// Shared between the main thread and the graphics thread. Lives on the heap
+/// and is never destroyed: the detached thread may run until the process ends.
+struct GraphicsThread {
+  std::mutex mutex;
+  std::condition_variable changed;
+  VideoState state = VideoState::notStarted;
+  std::deque<OpenRequest*> requests;
+  Uint32 wakeEvent = 0;
+  std::atomic<bool> wakeQueued{false};
+
+  // Owned by the graphics thread alone.
+  std::vector<WindowEntry> windows;
+  bool framesProbed = false;
+  int titleBar = 0;
+  int frame = 0;
+};
+
+GraphicsThread& graphics() {
+  static GraphicsThread* g = new GraphicsThread;
+  return *g;
+}
+
+constexpr auto startTimeout = std::chrono::seconds(10);
+constexpr Uint32 frameProbeMs = 250;
+constexpr const char* messageBoxTitle = "dominio-mn";
+
+bool hasEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+void setState(VideoState state) {
+  GraphicsThread& g = graphics();
+  {
+    std::lock_guard lock(g.mutex);
+    g.state = state;
+  }
+  g.changed.notify_all();
+}
+
+void present(WindowEntry& entry, bool always) {
+  std::lock_guard lock(entry.shared->mutex);
+  if (!always && !entry.shared->dirty) return;
+  SDL_Surface* target = SDL_GetWindowSurface(entry.window);
+  if (!target) return;
+  const Canvas& canvas = entry.shared->canvas;
+  if (target->w != canvas.width || target->h != canvas.height) SDL_FillRect(target, nullptr, 0);
+  SDL_BlitSurface(entry.canvasSurface, nullptr, target, nullptr);
+  entry.shared->dirty = false;
+  SDL_UpdateWindowSurface(entry.window);
+}
+
+/// Frame and title-bar sizes as the window manager reports them: they arrive
+/// a few milliseconds after a normal window is mapped, and never without a
+/// window manager, so the first window pays a bounded wait once.
+void probeFrames(GraphicsThread& g) {
+  g.framesProbed = true;
+  SDL_Window* probe = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64, SDL_WINDOW_SHOWN);
+  if (!probe) return;
+  Uint32 start = SDL_GetTicks();
+  int top = 0, left = 0, bottom = 0, right = 0;
+  while (SDL_GetTicks() - start < frameProbeMs) {
+    SDL_PumpEvents();
+    if (SDL_GetWindowBordersSize(probe, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0)) break;
+    SDL_Delay(5);
+  }
+  SDL_DestroyWindow(probe);
+  g.titleBar = top > bottom ? top - bottom : 0;
+  g.frame = left > 0 ? left : 0;
+}
+
+std::shared_ptr<SharedCanvas> openWindow(GraphicsThread& g, const std::string& title) {
+  if (!g.framesProbed) probeFrames(g);
+  SDL_Rect usable{}, screen{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || SDL_GetDisplayBounds(0, &screen) != 0) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, messageBoxTitle, "Window creation failed", nullptr);
+    return nullptr;
+  }
+  // The maximised window's client area against the largest framed window.
+  int maxW = usable.w, maxH = usable.h - g.titleBar;
+  int normalW = screen.w - 2 * g.frame, normalH = screen.h - 2 * g.frame - g.titleBar;
+  bool maximised = !(normalW > maxW || (normalW == maxW && normalH > maxH));
+  int w = std::min(maximised ? maxW : normalW, 32767);
+  int h = std::min(maximised ? maxH : normalH, 32767);
+  SDL_Window* window =
+      w <= 0 || h <= 0 ? nullptr
+      : maximised
+          ? SDL_CreateWindow(title.c_str(), usable.x, usable.y, w, h,
+                             SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_MAXIMIZED)
+          : SDL_CreateWindow(title.c_str(), screen.x + g.frame, screen.y + g.frame + g.titleBar, w, h,
+                             SDL_WINDOW_SHOWN);
+  auto shared = std::make_shared<SharedCanvas>();
+  shared->canvas = makeCanvas(std::max(w, 1), std::max(h, 1));
+  SDL_Surface* surface =
+      window ? SDL_CreateRGBSurfaceWithFormatFrom(shared->canvas.pixels.data(), w, h, 8, w, SDL_PIXELFORMAT_INDEX8)
+             : nullptr;
+  if (!surface) {
+    if (window) SDL_DestroyWindow(window);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, messageBoxTitle, "Window creation failed", nullptr);
+    return nullptr;
+  }
+  SDL_Color colours[256];
+  for (int i = 0; i < 256; ++i) {
+    uint32_t rgb = paletteColour(i);
+    colours[i] = {static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), 255};
+  }
+  SDL_SetPaletteColors(surface->format->palette, colours, 0, 256);
+  WindowEntry entry{window, surface, shared, SDL_GetWindowID(window)};
+  present(entry, true);
+  g.windows.push_back(entry);
+  return shared;
+}
+
+WindowEntry* findWindow(GraphicsThread& g, Uint32 id) {
+  for (WindowEntry& entry : g.windows)
+    if (entry.id == id && entry.window) return &entry;
+  return nullptr;
+}
+
+void serveRequests(GraphicsThread& g, bool videoReady) {
+  for (;;) {
+    OpenRequest* request;
+    {
+      std::lock_guard lock(g.mutex);
+      if (g.requests.empty()) return;
+      request = g.requests.front();
+      g.requests.pop_front();
+    }
+    std::shared_ptr<SharedCanvas> result;
+    if (videoReady)
+      result = openWindow(g, request->title);
+    else
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, messageBoxTitle, "Window registration failed", nullptr);
+    {
+      std::lock_guard lock(g.mutex);
+      request->result = result;
+      request->done = true;
+    }
+    g.changed.notify_all();
+  }
+}
+
+void handleWindowEvent(GraphicsThread& g, const SDL_WindowEvent& event) {
+  WindowEntry* entry = findWindow(g, event.windowID);
+  if (!entry) return;  // a window already closed
+  switch (event.event) {
+  case SDL_WINDOWEVENT_EXPOSED:
+  case SDL_WINDOWEVENT_SHOWN:
+  case SDL_WINDOWEVENT_SIZE_CHANGED:
+  case SDL_WINDOWEVENT_RESTORED:
+  case SDL_WINDOWEVENT_MAXIMIZED:
+    present(*entry, true);
+    break;
+  case SDL_WINDOWEVENT_CLOSE:
+    // Only this window goes; its canvas stays, so later drawing is harmless.
+    SDL_DestroyWindow(entry->window);
+    SDL_FreeSurface(entry->canvasSurface);
+    entry->window = nullptr;
+    entry->canvasSurface = nullptr;
+    break;
+  default:
+    break;
+  }
+}
+
+void runGraphicsThread() {
+  GraphicsThread& g = graphics();
+  bool x11 = hasEnv("DISPLAY");
+  bool wayland = hasEnv("WAYLAND_DISPLAY");
+  if (!x11 && !wayland) {
+    setState(VideoState::noDisplay);
+    return;
+  }
+  // Only windowing systems: never a driver that takes the whole screen, and
+  // never the silent offscreen driver.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    setState(VideoState::failed);
+    for (;;) {
+      {
+        std::unique_lock lock(g.mutex);
+        g.changed.wait(lock, [&] { return !g.requests.empty(); });
+      }
+      serveRequests(g, false);
+    }
+  }
+  SDL_StopTextInput();
+  g.wakeEvent = SDL_RegisterEvents(1);
+  setState(VideoState::ready);
+  for (SDL_Event event; SDL_WaitEvent(&event);) {
+    if (event.type == g.wakeEvent) {
+      g.wakeQueued = false;
+      serveRequests(g, true);
+      for (WindowEntry& entry : g.windows)
+        if (entry.window) present(entry, false);
+    } else if (event.type == SDL_WINDOWEVENT) {
+      handleWindowEvent(g, event.window);
+    }
+    // Keys, text, mouse and quit events are ignored.
+  }
+}
+
+void wakeGraphicsThread() {
+  GraphicsThread& g = graphics();
+  if (g.wakeQueued.exchange(true)) return;  // one wake-up serves any number of requests
+  SDL_Event wake{};
+  wake.type = g.wakeEvent;
+  if (SDL_PushEvent(&wake) <= 0) g.wakeQueued = false;
+}
+
+}  // namespace
+
+void startGraphicsThread() {
+  GraphicsThread& g = graphics();
+  {
+    std::lock_guard lock(g.mutex);
+    if (g.state != VideoState::notStarted) return;
+    g.state = VideoState::starting;
+  }
+  std::thread(runGraphicsThread).detach();
+}
+
+std::shared_ptr<SharedCanvas> openGraphicsWindow(const std::string& utf8Title) {
+  startGraphicsThread();
+  GraphicsThread& g = graphics();
+  OpenRequest request{utf8Title, nullptr, false};
+  VideoState state;
+  {
+    std::unique_lock lock(g.mutex);
+    // A display that accepts the connection but never answers is caught here.
+    g.changed.wait_for(lock, startTimeout, [&] { return g.state != VideoState::starting; });
+    state = g.state;
+    if (state != VideoState::ready && state != VideoState::failed) return nullptr;
+    g.requests.push_back(&request);
+  }
+  if (state == VideoState::ready) wakeGraphicsThread();
+  else g.changed.notify_all();
+  std::unique_lock lock(g.mutex);
+  g.changed.wait(lock, [&] { return request.done; });
+  return request.result;
+}
+
+void requestRepaint(SharedCanvas&) {
+  GraphicsThread& g = graphics();
+  {
+    std::lock_guard lock(g.mutex);
+    if (g.state != VideoState::ready) return;
+  }
+  wakeGraphicsThread();
+}
