@@ -1,0 +1,184 @@
+// The plot's windows on a real X server (Xvfb, started here), and the run
+// with no display at all.
+#include "tests/pty_session.h"
+#include "tests/worked_example.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+struct VirtualDisplay {
+  pid_t pid = -1;
+  std::string name;
+};
+
+/// Starts Xvfb on a free display number, 1920 × 1080, no window manager.
+VirtualDisplay startXvfb() {
+  VirtualDisplay display;
+  int fds[2];
+  if (pipe(fds) != 0) return display;
+  display.pid = fork();
+  if (display.pid == 0) {
+    close(fds[0]);
+    int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0", "1920x1080x24",
+           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  char c;
+  while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (!number.empty()) display.name = ":" + number;
+  return display;
+}
+
+void stopXvfb(VirtualDisplay& display) {
+  if (display.pid <= 0) return;
+  kill(display.pid, SIGTERM);
+  waitpid(display.pid, nullptr, 0);
+}
+
+std::vector<Window> windowsNamed(Display* x, const std::string& prefix) {
+  std::vector<Window> found;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return found;
+  for (unsigned i = 0; i < count; ++i) {
+    // SDL names its windows in UTF-8, which XFetchName does not return.
+    XTextProperty name{};
+    if (XGetTextProperty(x, children[i], &name, XInternAtom(x, "_NET_WM_NAME", False)) && name.value) {
+      std::string text(reinterpret_cast<char*>(name.value), name.nitems);
+      if (text.rfind(prefix, 0) == 0) found.push_back(children[i]);
+      XFree(name.value);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+/// The window's pixel as 0xRRGGBB, read back from the X server.
+uint32_t readPixel(Display* x, Window w, int px, int py) {
+  XImage* image = XGetImage(x, w, px, py, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0xffffffff;
+  uint32_t value = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffff;
+  XDestroyImage(image);
+  return value;
+}
+
+/// The pixel once it shows `expected`, or what it shows after a generous
+/// wait: the picture reaches the screen shortly after the plot returns.
+uint32_t pixelAt(Display* x, Window w, int px, int py, uint32_t expected) {
+  uint32_t value = readPixel(x, w, px, py);
+  for (int i = 0; i < 250 && value != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    value = readPixel(x, w, px, py);
+  }
+  return value;
+}
+
+void closeLikeAUser(Display* x, Window w) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, w, False, NoEventMask, &event);
+  XFlush(x);
+}
+
+constexpr uint32_t blue = 0x5454fc, red = 0xa80000, green = 0x54fc54, black = 0;
+
+struct WindowsTest : ::testing::Test {
+  VirtualDisplay xvfb = startXvfb();
+  std::string folder = makeTempFolder();
+  void TearDown() override {
+    stopXvfb(xvfb);
+    std::system(("rm -rf '" + folder + "'").c_str());
+  }
+};
+
+TEST_F(WindowsTest, EachCycleOpensAWindowThatStaysOpen) {
+  ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
+  writeFile(folder, "trave.txt", workedExampleFile);
+  Display* x = XOpenDisplay(xvfb.name.c_str());
+  ASSERT_NE(x, nullptr);
+
+  ProgramRun run = startProgram(folder, {"DISPLAY=" + xvfb.name});
+  const std::string title = "Dominio N-M - Trave T1";
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
+    typeKeys(run, "trave.txt\r");
+    ASSERT_TRUE(waitForOutput(run, "(Y/N) :"));
+    // The window is shown before the question, with its picture.
+    std::vector<Window> windows = windowsNamed(x, title);
+    ASSERT_EQ(windows.size(), static_cast<size_t>(cycle)) << run.output;
+    // Earlier windows stay open (under the newest, which shows the picture).
+    for (Window w : windows) {
+      XWindowAttributes attributes{};
+      XGetWindowAttributes(x, w, &attributes);
+      EXPECT_EQ(attributes.map_state, IsViewable);
+    }
+    // Plain Xvfb: a 1920 × 1080 canvas, origin (1437, 539). Stacking order
+    // puts the newest window last.
+    {
+      Window w = windows.back();
+      EXPECT_EQ(pixelAt(x, w, 100, 539, blue), blue);
+      EXPECT_EQ(pixelAt(x, w, 1437, 900, blue), blue);
+      EXPECT_EQ(pixelAt(x, w, 1765, 539 - 24, red), red);   // P1
+      EXPECT_EQ(pixelAt(x, w, 1037, 539 - 200, green), green);  // the design point's cross
+      EXPECT_EQ(pixelAt(x, w, 1300, 1000, black), black);
+    }
+    if (cycle == 1) typeKeys(run, "y\r");
+  }
+  // Closing a window does not end the program.
+  closeLikeAUser(x, windowsNamed(x, title).front());
+  for (int i = 0; i < 100 && windowsNamed(x, title).size() != 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(windowsNamed(x, title).size(), 1u);
+  typeKeys(run, "n\r");
+  ASSERT_TRUE(waitForOutput(run, "chiudere il programma."));
+  typeKeys(run, "\r");
+  EXPECT_EQ(waitForExit(run), 0);
+  EXPECT_EQ(run.output.find("Scheda grafica"), std::string::npos);
+
+  XCloseDisplay(x);
+}
+
+TEST(Windows, WithoutADisplayTheDialogueGoesOn) {
+  std::string folder = makeTempFolder();
+  writeFile(folder, "trave.txt", workedExampleFile);
+  auto start = std::chrono::steady_clock::now();
+  PipedRun run = runPiped(folder, "trave.txt\ny\ntrave.txt\nn\n");
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.status, 0);
+  const std::string failure =
+      " Scheda grafica - Rilevato errore di codice: -11 .\n Impossibile entrare in ambiante grafico\n"
+      " Desideri verificare un'altra sezione? (Y/N) :";
+  size_t first = run.output.find(failure);
+  ASSERT_NE(first, std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(failure, first + 1), std::string::npos);
+  EXPECT_EQ(run.output.find("Error: Not in graphics mode"), std::string::npos);
+  EXPECT_LT(elapsed, std::chrono::seconds(5));
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+}  // namespace
