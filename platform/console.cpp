@@ -23,6 +23,7 @@ struct ConsoleState {
   bool outputBroken = false;
   volatile sig_atomic_t atLineStart = 1;  // so a run ends with its cursor on a fresh line
   termios original{};
+  termios raw{};
   std::string pending;       // output not yet written
   std::string input;         // bytes read from a redirected input
   size_t inputPos = 0;
@@ -44,6 +45,18 @@ void restoreFromSignal(int sig) {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &console.original);
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+void suspendFromSignal(int) {
+  // Ctrl-Z: hand the shell its terminal back as it was, then stop.
+  if (console.rawMode) tcsetattr(STDIN_FILENO, TCSAFLUSH, &console.original);
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+}
+
+void resumeFromSignal(int) {
+  if (console.rawMode) tcsetattr(STDIN_FILENO, TCSAFLUSH, &console.raw);
+  signal(SIGTSTP, suspendFromSignal);
 }
 
 void restoreAtExit() {
@@ -183,28 +196,27 @@ TypedLine readTerminalLine() {
     Key key = readKey();
     switch (key.kind) {
     case KeyKind::end:
-      if (line.text.empty()) {
-        line.inputEnded = true;
-        endLine();
-        return line;
-      }
+      line.inputEnded = line.text.empty();
+      if (!console.outIsTerminal) writeText(line.text);
       endLine();
       return line;
     case KeyKind::escape:
-      for (size_t i = 0; i < line.text.size(); ++i) console.pending += "\b \b";
+      if (console.outIsTerminal)
+        for (size_t i = 0; i < line.text.size(); ++i) console.pending += "\b \b";
       line.text.clear();
       break;
     case KeyKind::sequence:
       break;
     case KeyKind::control:
       if (key.byte == '\r' || key.byte == '\n') {
+        if (!console.outIsTerminal) writeText(line.text);  // a transcript gets the finished line
         endLine();
         return line;
       }
       if (key.byte == 0x7f || key.byte == '\b') {
         if (!line.text.empty()) {
           line.text.pop_back();
-          console.pending += "\b \b";
+          if (console.outIsTerminal) console.pending += "\b \b";
         }
       } else if (key.byte == 0x04 && line.text.empty()) {
         line.inputEnded = true;
@@ -214,7 +226,7 @@ TypedLine readTerminalLine() {
       break;
     case KeyKind::character:
       line.text += static_cast<char>(key.byte);
-      writeText(std::string_view(line.text).substr(line.text.size() - 1));
+      if (console.outIsTerminal) writeText(std::string_view(line.text).substr(line.text.size() - 1));
       break;
     }
   }
@@ -235,7 +247,8 @@ void startConsole() {
   signal(SIGPIPE, SIG_IGN);  // a closed output shows up as EPIPE, reported as a failed write
 
   if (console.inIsTerminal && tcgetattr(STDIN_FILENO, &console.original) == 0) {
-    termios raw = console.original;
+    termios& raw = console.raw;
+    raw = console.original;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
@@ -247,6 +260,12 @@ void startConsole() {
   action.sa_handler = restoreFromSignal;
   sigemptyset(&action.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
+  if (console.rawMode) {
+    action.sa_handler = suspendFromSignal;
+    sigaction(SIGTSTP, &action, nullptr);
+    action.sa_handler = resumeFromSignal;
+    sigaction(SIGCONT, &action, nullptr);
+  }
 }
 
 void restoreConsole() {

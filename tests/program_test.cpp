@@ -169,6 +169,27 @@ TEST_F(ProgramTest, CtrlCAndSignalsRestoreTheTerminal) {
   }
 }
 
+TEST_F(ProgramTest, CtrlZHandsTheTerminalBackUntilTheProgramResumes) {
+  ProgramRun run = startProgram(folder);
+  ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
+  typeKeys(run, "tra");
+  ASSERT_TRUE(waitForOutput(run, "tra"));
+  typeKeys(run, "\x1a");
+  auto waitForModes = [&](bool restored) {
+    for (int i = 0; i < 250 && modesRestored(run) != restored; ++i) usleep(20000);
+    return modesRestored(run) == restored;
+  };
+  EXPECT_TRUE(waitForModes(true));
+  kill(run.pid, SIGCONT);
+  EXPECT_TRUE(waitForModes(false));
+  typeKeys(run, "ve.txt\r");
+  ASSERT_TRUE(waitForOutput(run, question));
+  typeKeys(run, "n\r");
+  ASSERT_TRUE(waitForOutput(run, "chiudere il programma."));
+  typeKeys(run, "\r");
+  EXPECT_EQ(waitForExit(run), 0);
+}
+
 TEST_F(ProgramTest, CtrlDAtThePromptEndsWithStatus2) {
   ProgramRun run = startProgram(folder);
   ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));

@@ -102,11 +102,17 @@ ProgramRun startProgram(const std::string& folder, const std::vector<std::string
     close(report[0]);
     for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGHUP}) signal(sig, SIG_IGN);
     if (login_tty(run.slave) != 0) _exit(125);
+    signal(SIGTTOU, SIG_IGN);
     pid_t program = fork();
     if (program == 0) {
-      for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGHUP}) signal(sig, SIG_DFL);
+      // A job of its own in the foreground, as a shell with job control runs it.
+      setpgid(0, 0);
+      tcsetpgrp(STDIN_FILENO, getpid());
+      for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTTOU}) signal(sig, SIG_DFL);
       execProgram(folder, environment);
     }
+    setpgid(program, program);
+    tcsetpgrp(STDIN_FILENO, program);
     int status = 0;
     (void)!write(report[1], &program, sizeof program);
     waitpid(program, &status, 0);
