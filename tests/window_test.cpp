@@ -121,6 +121,8 @@ TEST_F(WindowsTest, EachCycleOpensAWindowThatStaysOpen) {
   writeFile(folder, "trave.txt", workedExampleFile);
   Display* x = XOpenDisplay(xvfb.name.c_str());
   ASSERT_NE(x, nullptr);
+  // A window may vanish between listing and reading it: not an error here.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
   ProgramRun run = startProgram(folder, {"DISPLAY=" + xvfb.name});
   const std::string title = "Dominio N-M - Trave T1";
