@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Set-up, build and run on a fresh Debian or Ubuntu machine.
 #   ./dev.sh run    install what is missing, build, start the program in examples/
-#   ./dev.sh test   install what is missing, build, run every test
+#   ./dev.sh test   install what is missing, build, run every test (also
+#                   sanitized, and a short fuzzing run)
+#   FUZZ_SECONDS=3600 ./dev.sh fuzz   a longer fuzzing run
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ cmake make pkg-config libsdl2-dev libgtest-dev xvfb x11-utils xdotool imagemagick)
+packages=(g++ cmake make pkg-config libsdl2-dev libgtest-dev libbenchmark-dev xvfb x11-utils xdotool
+          imagemagick clang-14 libclang-rt-14-dev valgrind)
 
 install_missing() {
   local missing=()
@@ -25,6 +28,35 @@ build() {
   cmake --build build -j "$(nproc)"
 }
 
+# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer:
+# any report about our code fails the run.
+sanitized_tests() {
+  [ -f build-asan/CMakeCache.txt ] || cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOMINIO_SANITIZE=ON
+  cmake --build build-asan -j "$(nproc)"
+  ASAN_OPTIONS=detect_leaks=1 \
+  LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+}
+
+# libFuzzer over the data file reader and the value format, for
+# FUZZ_SECONDS each (30 by default).
+fuzz() {
+  [ -f build-fuzz/CMakeCache.txt ] || CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOMINIO_FUZZ=ON
+  cmake --build build-fuzz -j "$(nproc)"
+  local seconds="${FUZZ_SECONDS:-30}"
+  for target in section_data node_value; do
+    mkdir -p "build-fuzz/corpus-$target" "build-fuzz/artifacts-$target"
+    echo "Fuzzing $target for $seconds s"
+    local status=0
+    (cd build-fuzz && "./${target}_fuzz" -max_total_time="$seconds" -max_len=65536 \
+      -artifact_prefix="artifacts-$target/" "corpus-$target" "../tests/fuzz/corpus/$target") \
+      > "build-fuzz/$target.log" 2>&1 || status=$?
+    tail -n 3 "build-fuzz/$target.log"
+    [ "$status" = 0 ] || { echo "fuzzing $target found a fault: build-fuzz/$target.log" >&2; return 1; }
+  done
+}
+
 case "${1:-}" in
   run)
     install_missing
@@ -36,9 +68,15 @@ case "${1:-}" in
     install_missing
     build
     ctest --test-dir build --output-on-failure -j "$(nproc)"
+    sanitized_tests
+    fuzz
+    ;;
+  fuzz)
+    install_missing
+    fuzz
     ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|fuzz" >&2
     exit 64
     ;;
 esac

@@ -19,6 +19,9 @@ namespace {
 
 std::vector<std::string> baseEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_CTYPE=C.UTF-8", "HOME=/tmp"};
+  // A sanitizer build passes its settings on to the program under test.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   for (const std::string& e : extra) {
     std::string name = e.substr(0, e.find('='));
     std::erase_if(env, [&](const std::string& old) { return old.rfind(name + "=", 0) == 0; });
