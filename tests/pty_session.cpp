@@ -175,7 +175,8 @@ termios terminalModes(const ProgramRun& run) {
   return modes;
 }
 
-PipedRun runPiped(const std::string& folder, std::string_view input, const std::vector<std::string>& env) {
+PipedRun runPiped(const std::string& folder, std::string_view input, const std::vector<std::string>& env,
+                  bool asNobody) {
   std::string inputPath = folder + "/.stdin";
   {
     std::ofstream in(inputPath, std::ios::binary);
@@ -191,6 +192,7 @@ PipedRun runPiped(const std::string& folder, std::string_view input, const std::
     dup2(out[1], 1);
     dup2(out[1], 2);
     close(out[0]);
+    if (asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     execProgram(folder, environment);
   }
   close(out[1]);

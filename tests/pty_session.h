@@ -50,4 +50,7 @@ struct PipedRun {
 
 /// Runs the program with `input` as its standard input and its output into
 /// a pipe: no terminal and, unless `env` names one, no display.
-PipedRun runPiped(const std::string& folder, std::string_view input, const std::vector<std::string>& env = {});
+/// With `asNobody`, a root test run drops to the user nobody first, for whom
+/// file permissions hold.
+PipedRun runPiped(const std::string& folder, std::string_view input, const std::vector<std::string>& env = {},
+                  bool asNobody = false);
