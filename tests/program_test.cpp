@@ -155,17 +155,28 @@ TEST_F(ProgramTest, CtrlCAndSignalsRestoreTheTerminal) {
     int signal;
     int status;
   } cases[] = {{"\x03", 0, 130}, {"", SIGTERM, 128 + SIGTERM}, {"", SIGHUP, 128 + SIGHUP}};
-  for (const auto& c : cases) {
-    ProgramRun run = startProgram(folder);
-    ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
-    typeKeys(run, "tra");
-    ASSERT_TRUE(waitForOutput(run, "tra"));
-    EXPECT_FALSE(modesRestored(run));
-    if (c.signal) kill(run.pid, c.signal);
-    else typeKeys(run, c.keys);
-    EXPECT_EQ(waitForExit(run), c.status);
-    EXPECT_TRUE(modesRestored(run));
-    EXPECT_NE(run.output.rfind("\x1b[0m"), std::string::npos);
+  // At the prompt with a half-typed name, at the question, at the closing screen.
+  const std::vector<std::pair<std::string, std::string>> reachPrompt = {{" Nome file dei dati di input = ", "tra"},
+                                                                         {"tra", ""}};
+  const std::vector<std::pair<std::string, std::string>> reachQuestion = {{" Nome file dei dati di input = ", "trave.txt\r"},
+                                                                           {question, ""}};
+  const std::vector<std::pair<std::string, std::string>> reachClosing = {
+      {" Nome file dei dati di input = ", "trave.txt\r"}, {question, "n\r"}, {"chiudere il programma.", ""}};
+  for (const auto& steps : {reachPrompt, reachQuestion, reachClosing}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(steps.back().first + " " + std::to_string(c.status));
+      ProgramRun run = startProgram(folder);
+      for (const auto& [text, keys] : steps) {
+        ASSERT_TRUE(waitForOutput(run, text));
+        if (!keys.empty()) typeKeys(run, keys);
+      }
+      EXPECT_FALSE(modesRestored(run));
+      if (c.signal) kill(run.pid, c.signal);
+      else typeKeys(run, c.keys);
+      EXPECT_EQ(waitForExit(run), c.status);
+      EXPECT_TRUE(modesRestored(run));
+      EXPECT_NE(run.output.rfind("\x1b[0m"), std::string::npos);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -205,8 +206,10 @@ PipedRun runPiped(const std::string& folder, std::string_view input, const std::
   }
   close(out[0]);
   int status;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   run.status = decodeStatus(status);
+  run.peakMemoryKb = usage.ru_maxrss;
   unlink(inputPath.c_str());
   return run;
 }

@@ -46,6 +46,7 @@ termios terminalModes(const ProgramRun& run);
 struct PipedRun {
   std::string output;
   int status = -1;
+  long peakMemoryKb = 0;  ///< the program's peak resident memory
 };
 
 /// Runs the program with `input` as its standard input and its output into

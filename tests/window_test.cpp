@@ -165,6 +165,24 @@ TEST_F(WindowsTest, EachCycleOpensAWindowThatStaysOpen) {
   XCloseDisplay(x);
 }
 
+TEST_F(WindowsTest, ThirtyWindowsHoldAboutTenMegabytesEach) {
+  ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
+  writeFile(folder, "trave.txt", workedExampleFile);
+  auto cycles = [](int count) {
+    std::string input;
+    for (int i = 1; i <= count; ++i) input += i < count ? "trave.txt\ny\n" : "trave.txt\nn\n";
+    return input;
+  };
+  PipedRun one = runPiped(folder, cycles(1), {"DISPLAY=" + xvfb.name});
+  PipedRun thirty = runPiped(folder, cycles(30), {"DISPLAY=" + xvfb.name});
+  ASSERT_EQ(one.status, 0);
+  ASSERT_EQ(thirty.status, 0);
+  EXPECT_EQ(thirty.output.find("Scheda grafica"), std::string::npos);
+  // A 1920 × 1080 canvas (2 MB) and SDL's window surface (8 MB) per window.
+  long perWindowKb = (thirty.peakMemoryKb - one.peakMemoryKb) / 29;
+  EXPECT_LT(perWindowKb, 12 * 1024) << one.peakMemoryKb << " -> " << thirty.peakMemoryKb;
+}
+
 TEST(Windows, WithoutADisplayTheDialogueGoesOn) {
   std::string folder = makeTempFolder();
   writeFile(folder, "trave.txt", workedExampleFile);
