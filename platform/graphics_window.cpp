@@ -1,12 +1,15 @@
 #include "platform/graphics_window.h"
 
 #include <SDL.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,7 +25,6 @@ struct OpenRequest {
 
 struct WindowEntry {
   SDL_Window* window = nullptr;
-  SDL_Surface* canvasSurface = nullptr;
   std::shared_ptr<SharedCanvas> shared;
   Uint32 id = 0;
 };
@@ -39,6 +41,10 @@ struct GraphicsThread {
 
   // Owned by the graphics thread alone.
   std::vector<WindowEntry> windows;
+  // A copy of the canvas being presented: the canvas's lock is held only
+  // while copying, never during the slow blit and update.
+  std::vector<uint8_t> stagingPixels;
+  SDL_Surface* staging = nullptr;
   bool framesProbed = false;
   int titleBar = 0;
   int frame = 0;
@@ -67,15 +73,38 @@ void setState(VideoState state) {
   g.changed.notify_all();
 }
 
-void present(WindowEntry& entry, bool always) {
-  std::lock_guard lock(entry.shared->mutex);
-  if (!always && !entry.shared->dirty) return;
+/// The staging surface for a canvas of this size, made anew when the size changes.
+SDL_Surface* stagingSurface(GraphicsThread& g, int width, int height) {
+  if (g.staging && g.staging->w == width && g.staging->h == height) return g.staging;
+  if (g.staging) SDL_FreeSurface(g.staging);
+  g.stagingPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  g.staging = SDL_CreateRGBSurfaceWithFormatFrom(g.stagingPixels.data(), width, height, 8, width,
+                                                 SDL_PIXELFORMAT_INDEX8);
+  if (!g.staging) return nullptr;
+  SDL_Color colours[256];
+  for (int i = 0; i < 256; ++i) {
+    uint32_t rgb = paletteColour(i);
+    colours[i] = {static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), 255};
+  }
+  SDL_SetPaletteColors(g.staging->format->palette, colours, 0, 256);
+  return g.staging;
+}
+
+void present(GraphicsThread& g, WindowEntry& entry, bool always) {
+  SDL_Surface* staging;
+  {
+    std::lock_guard lock(entry.shared->mutex);
+    if (!always && !entry.shared->dirty) return;
+    const Canvas& canvas = entry.shared->canvas;
+    staging = stagingSurface(g, canvas.width, canvas.height);
+    if (!staging) return;
+    std::copy(canvas.pixels.begin(), canvas.pixels.end(), g.stagingPixels.begin());
+    entry.shared->dirty = false;
+  }
   SDL_Surface* target = SDL_GetWindowSurface(entry.window);
   if (!target) return;
-  const Canvas& canvas = entry.shared->canvas;
-  if (target->w != canvas.width || target->h != canvas.height) SDL_FillRect(target, nullptr, 0);
-  SDL_BlitSurface(entry.canvasSurface, nullptr, target, nullptr);
-  entry.shared->dirty = false;
+  if (target->w != staging->w || target->h != staging->h) SDL_FillRect(target, nullptr, 0);
+  SDL_BlitSurface(staging, nullptr, target, nullptr);
   SDL_UpdateWindowSurface(entry.window);
 }
 
@@ -98,6 +127,28 @@ void probeFrames(GraphicsThread& g) {
   g.frame = left > 0 ? left : 0;
 }
 
+/// Whether a window manager runs on the X display (it announces itself on the
+/// root window). Without one, frames are 0 and the probe is not needed.
+bool windowManagerRuns() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return true;  // cannot tell: probe
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  bool found = false;
+  if (check != None) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success) {
+      found = count > 0;
+      if (data) XFree(data);
+    }
+  }
+  XCloseDisplay(display);
+  return found;
+}
+
 std::shared_ptr<SharedCanvas> openWindow(GraphicsThread& g, const std::string& title) {
   if (!g.framesProbed) probeFrames(g);
   SDL_Rect usable{}, screen{};
@@ -118,25 +169,16 @@ std::shared_ptr<SharedCanvas> openWindow(GraphicsThread& g, const std::string& t
                              SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_MAXIMIZED)
           : SDL_CreateWindow(title.c_str(), screen.x + g.frame, screen.y + g.frame + g.titleBar, w, h,
                              SDL_WINDOW_SHOWN);
-  auto shared = std::make_shared<SharedCanvas>();
-  shared->canvas = makeCanvas(std::max(w, 1), std::max(h, 1));
-  SDL_Surface* surface =
-      window ? SDL_CreateRGBSurfaceWithFormatFrom(shared->canvas.pixels.data(), w, h, 8, w, SDL_PIXELFORMAT_INDEX8)
-             : nullptr;
-  if (!surface) {
-    if (window) SDL_DestroyWindow(window);
+  if (!window) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, messageBoxTitle, "Window creation failed", nullptr);
     return nullptr;
   }
-  SDL_Color colours[256];
-  for (int i = 0; i < 256; ++i) {
-    uint32_t rgb = paletteColour(i);
-    colours[i] = {static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), 255};
-  }
-  SDL_SetPaletteColors(surface->format->palette, colours, 0, 256);
-  WindowEntry entry{window, surface, shared, SDL_GetWindowID(window)};
-  present(entry, true);
-  g.windows.push_back(entry);
+  auto shared = std::make_shared<SharedCanvas>();
+  shared->canvas = makeCanvas(w, h);
+  // Shown black by the first repaint, which the exposure of the new window
+  // or the first drawing asks for; initGraph does not wait for it.
+  shared->dirty = true;
+  g.windows.push_back({window, shared, SDL_GetWindowID(window)});
   return shared;
 }
 
@@ -178,14 +220,12 @@ void handleWindowEvent(GraphicsThread& g, const SDL_WindowEvent& event) {
   case SDL_WINDOWEVENT_SIZE_CHANGED:
   case SDL_WINDOWEVENT_RESTORED:
   case SDL_WINDOWEVENT_MAXIMIZED:
-    present(*entry, true);
+    present(g, *entry, true);
     break;
   case SDL_WINDOWEVENT_CLOSE:
     // Only this window goes; its canvas stays, so later drawing is harmless.
     SDL_DestroyWindow(entry->window);
-    SDL_FreeSurface(entry->canvasSurface);
     entry->window = nullptr;
-    entry->canvasSurface = nullptr;
     break;
   default:
     break;
@@ -217,6 +257,8 @@ void runGraphicsThread() {
     }
   }
   SDL_StopTextInput();
+  // Done here, in the background, so that the first window does not wait.
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11" && !windowManagerRuns()) g.framesProbed = true;
   g.wakeEvent = SDL_RegisterEvents(1);
   setState(VideoState::ready);
   for (SDL_Event event; SDL_WaitEvent(&event);) {
@@ -224,7 +266,7 @@ void runGraphicsThread() {
       g.wakeQueued = false;
       serveRequests(g, true);
       for (WindowEntry& entry : g.windows)
-        if (entry.window) present(entry, false);
+        if (entry.window) present(g, entry, false);
     } else if (event.type == SDL_WINDOWEVENT) {
       handleWindowEvent(g, event.window);
     }

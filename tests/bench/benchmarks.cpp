@@ -1,0 +1,162 @@
+// Benchmarks: the computations in process, and whole-process figures of the
+// real program (Enter to question, peak memory) measured through a
+// pseudo-terminal, with no display and under Xvfb.
+#include "domain/domain_nodes.h"
+#include "output/domain_plot.h"
+#include "output/node_value_format.h"
+#include "platform/graphics.h"
+#include "tests/pty_session.h"
+#include "tests/worked_example.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <random>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void BM_ComputeDomainNodes(benchmark::State& state) {
+  SectionData section = workedExample();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(section);
+    benchmark::DoNotOptimize(computeDomainNodes(section));
+  }
+}
+BENCHMARK(BM_ComputeDomainNodes);
+
+void BM_FormatNodeValue(benchmark::State& state) {
+  std::mt19937_64 random(42);
+  std::uniform_real_distribution<double> values(-1e5, 1e5);
+  std::vector<double> doubles(1000000);
+  for (double& d : doubles) d = values(random);
+  for (auto _ : state)
+    for (double d : doubles) benchmark::DoNotOptimize(formatNodeValue(d));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(doubles.size()));
+}
+BENCHMARK(BM_FormatNodeValue)->Unit(benchmark::kMillisecond);
+
+void BM_DrawDomainPlot(benchmark::State& state) {
+  SectionData section = workedExample();
+  DomainNodes nodes = computeDomainNodes(section);
+  useInMemoryCanvas(1920, 1017);
+  for (auto _ : state) drawDomainPlot(section, nodes);
+}
+BENCHMARK(BM_DrawDomainPlot)->Unit(benchmark::kMicrosecond);
+
+// --- whole process -----------------------------------------------------------
+
+struct Xvfb {
+  pid_t pid = -1;
+  std::string display;
+};
+
+Xvfb startXvfb() {
+  Xvfb x;
+  int fds[2];
+  if (pipe(fds) != 0) return x;
+  x.pid = fork();
+  if (x.pid == 0) {
+    close(fds[0]);
+    int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0", "1920x1080x24",
+           "-nolisten", "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char c;
+  pollfd p{fds[0], POLLIN, 0};
+  std::string number;
+  while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (!number.empty()) x.display = ":" + number;
+  return x;
+}
+
+/// Time from the Enter after the file name to the question on screen, one
+/// cycle per iteration in one running program.
+void enterToQuestion(benchmark::State& state, const std::vector<std::string>& env) {
+  std::string folder = makeTempFolder();
+  writeFile(folder, "trave.txt", workedExampleFile);
+  ProgramRun run = startProgram(folder, env);
+  for (auto _ : state) {
+    if (!waitForOutput(run, " Nome file dei dati di input = ")) {
+      state.SkipWithError("no prompt");
+      break;
+    }
+    auto start = std::chrono::steady_clock::now();
+    typeKeys(run, "trave.txt\r");
+    if (!waitForOutput(run, "(Y/N) :")) {
+      state.SkipWithError("no question");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    // A user reads the question before answering; typed back to back, the
+    // next window would also wait for this one's first repaint (~50 ms).
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    typeKeys(run, "y\r");
+  }
+  kill(run.pid, SIGTERM);
+  waitForExit(run);
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+void BM_EnterToQuestionWithoutDisplay(benchmark::State& state) { enterToQuestion(state, {}); }
+BENCHMARK(BM_EnterToQuestionWithoutDisplay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+Xvfb& sharedXvfb() {
+  static Xvfb x = startXvfb();
+  return x;
+}
+
+void BM_EnterToQuestionWithWindow(benchmark::State& state) {
+  if (sharedXvfb().display.empty()) {
+    state.SkipWithError("no Xvfb");
+    return;
+  }
+  enterToQuestion(state, {"DISPLAY=" + sharedXvfb().display});
+}
+BENCHMARK(BM_EnterToQuestionWithWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+/// Peak resident memory of a whole run with `windows` cycles, in MB.
+void BM_PeakMemory(benchmark::State& state) {
+  int windows = static_cast<int>(state.range(0));
+  std::vector<std::string> env;
+  if (windows > 0) {
+    if (sharedXvfb().display.empty()) {
+      state.SkipWithError("no Xvfb");
+      return;
+    }
+    env.push_back("DISPLAY=" + sharedXvfb().display);
+  }
+  std::string folder = makeTempFolder();
+  writeFile(folder, "trave.txt", workedExampleFile);
+  std::string input;
+  int count = std::max(windows, 1);
+  for (int i = 1; i <= count; ++i) input += i < count ? "trave.txt\ny\n" : "trave.txt\nn\n";
+  PipedRun run;
+  for (auto _ : state) run = runPiped(folder, windows > 0 ? input : "", env);
+  state.counters["peak_MB"] = static_cast<double>(run.peakMemoryKb) / 1024.0;
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+// 0: no window, the file-name prompt only (memory before the first window).
+BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (sharedXvfb().pid > 0) {
+    kill(sharedXvfb().pid, SIGTERM);
+    waitpid(sharedXvfb().pid, nullptr, 0);
+  }
+}
