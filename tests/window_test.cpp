@@ -186,18 +186,22 @@ TEST_F(WindowsTest, ThirtyWindowsHoldAboutTenMegabytesEach) {
 TEST(Windows, WithoutADisplayTheDialogueGoesOn) {
   std::string folder = makeTempFolder();
   writeFile(folder, "trave.txt", workedExampleFile);
-  auto start = std::chrono::steady_clock::now();
-  PipedRun run = runPiped(folder, "trave.txt\ny\ntrave.txt\nn\n");
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(run.status, 0);
-  const std::string failure =
-      " Scheda grafica - Rilevato errore di codice: -11 .\n Impossibile entrare in ambiante grafico\n"
-      " Desideri verificare un'altra sezione? (Y/N) :";
-  size_t first = run.output.find(failure);
-  ASSERT_NE(first, std::string::npos) << run.output;
-  EXPECT_NE(run.output.find(failure, first + 1), std::string::npos);
-  EXPECT_EQ(run.output.find("Error: Not in graphics mode"), std::string::npos);
-  EXPECT_LT(elapsed, std::chrono::seconds(5));
+  // No display at all, and a display name with no server behind it.
+  for (std::vector<std::string> env : {std::vector<std::string>{}, {"DISPLAY=:65000"}}) {
+    SCOPED_TRACE(env.empty() ? "no display" : env[0]);
+    auto start = std::chrono::steady_clock::now();
+    PipedRun run = runPiped(folder, "trave.txt\ny\ntrave.txt\nn\n", env);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.status, 0);
+    const std::string failure =
+        " Scheda grafica - Rilevato errore di codice: -11 .\n Impossibile entrare in ambiante grafico\n"
+        " Desideri verificare un'altra sezione? (Y/N) :";
+    size_t first = run.output.find(failure);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(failure, first + 1), std::string::npos);
+    EXPECT_EQ(run.output.find("Error: Not in graphics mode"), std::string::npos);
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+  }
   std::system(("rm -rf '" + folder + "'").c_str());
 }
 
