@@ -27,6 +27,16 @@ struct ProgramTest : ::testing::Test {
   void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
 };
 
+/// At the question: answers "n", ends the closing screen with a key, and
+/// expects exit status 0.
+void answerNoAndClose(ProgramRun& run) {
+  ASSERT_TRUE(waitForOutput(run, question));
+  typeKeys(run, "n\r");
+  ASSERT_TRUE(waitForOutput(run, " Premi INVIO per chiudere il programma."));
+  typeKeys(run, "\r");
+  EXPECT_EQ(waitForExit(run), 0);
+}
+
 bool modesRestored(const ProgramRun& run) {
   termios modes = terminalModes(run);
   return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_iflag & ICRNL);
@@ -115,11 +125,7 @@ TEST_F(ProgramTest, PromptRetriesUntilAFileOpens) {
   ASSERT_TRUE(waitForOutput(run, "xt\r\n"));
   EXPECT_NE(run.output.find("sezione_trave_1.tx\b \bxt\r\n"), std::string::npos);
   ASSERT_TRUE(waitForOutput(run, " Il punto Nz-Mx rientra"));
-  ASSERT_TRUE(waitForOutput(run, question));
-  typeKeys(run, "n\r");
-  ASSERT_TRUE(waitForOutput(run, " Premi INVIO per chiudere il programma."));
-  typeKeys(run, "\r");
-  EXPECT_EQ(waitForExit(run), 0);
+  answerNoAndClose(run);
 }
 
 TEST_F(ProgramTest, AccentedNameOpensOnAUtf8System) {
@@ -129,10 +135,7 @@ TEST_F(ProgramTest, AccentedNameOpensOnAUtf8System) {
   typeKeys(run, "citt\xc3\xa0.txt\r");
   ASSERT_TRUE(waitForOutput(run, "citt\xc3\xa0.txt\r\n"));
   ASSERT_TRUE(waitForOutput(run, " Il punto Nz-Mx rientra"));
-  typeKeys(run, "n\r");
-  ASSERT_TRUE(waitForOutput(run, "chiudere il programma."));
-  typeKeys(run, "\r");
-  EXPECT_EQ(waitForExit(run), 0);
+  answerNoAndClose(run);
 }
 
 TEST_F(ProgramTest, InvalidInputEndsWith217AndRestoresTheTerminal) {
@@ -194,11 +197,7 @@ TEST_F(ProgramTest, CtrlZHandsTheTerminalBackUntilTheProgramResumes) {
   kill(run.pid, SIGCONT);
   EXPECT_TRUE(waitForModes(false));
   typeKeys(run, "ve.txt\r");
-  ASSERT_TRUE(waitForOutput(run, question));
-  typeKeys(run, "n\r");
-  ASSERT_TRUE(waitForOutput(run, "chiudere il programma."));
-  typeKeys(run, "\r");
-  EXPECT_EQ(waitForExit(run), 0);
+  answerNoAndClose(run);
 }
 
 TEST_F(ProgramTest, CtrlDAtThePromptEndsWithStatus2) {

@@ -213,3 +213,34 @@ PipedRun runPiped(const std::string& folder, std::string_view input, const std::
   unlink(inputPath.c_str());
   return run;
 }
+
+VirtualDisplay startVirtualDisplay() {
+  VirtualDisplay display;
+  int fds[2];
+  if (pipe(fds) != 0) return display;
+  display.pid = fork();
+  if (display.pid == 0) {
+    close(fds[0]);
+    int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0", "1920x1080x24",
+           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  char c;
+  while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (!number.empty()) display.name = ":" + number;
+  return display;
+}
+
+void stopVirtualDisplay(VirtualDisplay& display) {
+  if (display.pid <= 0) return;
+  kill(display.pid, SIGTERM);
+  waitpid(display.pid, nullptr, 0);
+  display.pid = -1;
+}

@@ -55,3 +55,12 @@ struct PipedRun {
 /// file permissions hold.
 PipedRun runPiped(const std::string& folder, std::string_view input, const std::vector<std::string>& env = {},
                   bool asNobody = false);
+
+struct VirtualDisplay {
+  pid_t pid = -1;
+  std::string name;  ///< ":N", empty when Xvfb did not start
+};
+
+/// Starts Xvfb on a free display number: 1920 × 1080, no window manager.
+VirtualDisplay startVirtualDisplay();
+void stopVirtualDisplay(VirtualDisplay& display);

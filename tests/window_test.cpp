@@ -19,42 +19,6 @@
 
 namespace {
 
-struct VirtualDisplay {
-  pid_t pid = -1;
-  std::string name;
-};
-
-/// Starts Xvfb on a free display number, 1920 × 1080, no window manager.
-VirtualDisplay startXvfb() {
-  VirtualDisplay display;
-  int fds[2];
-  if (pipe(fds) != 0) return display;
-  display.pid = fork();
-  if (display.pid == 0) {
-    close(fds[0]);
-    int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 1);
-    dup2(devNull, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0", "1920x1080x24",
-           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  char c;
-  while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (!number.empty()) display.name = ":" + number;
-  return display;
-}
-
-void stopXvfb(VirtualDisplay& display) {
-  if (display.pid <= 0) return;
-  kill(display.pid, SIGTERM);
-  waitpid(display.pid, nullptr, 0);
-}
-
 std::vector<Window> windowsNamed(Display* x, const std::string& prefix) {
   std::vector<Window> found;
   Window root, parent, *children = nullptr;
@@ -108,10 +72,10 @@ void closeLikeAUser(Display* x, Window w) {
 constexpr uint32_t blue = 0x5454fc, red = 0xa80000, green = 0x54fc54, black = 0;
 
 struct WindowsTest : ::testing::Test {
-  VirtualDisplay xvfb = startXvfb();
+  VirtualDisplay xvfb = startVirtualDisplay();
   std::string folder = makeTempFolder();
   void TearDown() override {
-    stopXvfb(xvfb);
+    stopVirtualDisplay(xvfb);
     std::system(("rm -rf '" + folder + "'").c_str());
   }
 };

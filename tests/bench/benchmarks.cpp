@@ -51,35 +51,6 @@ BENCHMARK(BM_DrawDomainPlot)->Unit(benchmark::kMicrosecond);
 
 // --- whole process -----------------------------------------------------------
 
-struct Xvfb {
-  pid_t pid = -1;
-  std::string display;
-};
-
-Xvfb startXvfb() {
-  Xvfb x;
-  int fds[2];
-  if (pipe(fds) != 0) return x;
-  x.pid = fork();
-  if (x.pid == 0) {
-    close(fds[0]);
-    int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 1);
-    dup2(devNull, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0", "1920x1080x24",
-           "-nolisten", "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  char c;
-  pollfd p{fds[0], POLLIN, 0};
-  std::string number;
-  while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (!number.empty()) x.display = ":" + number;
-  return x;
-}
-
 /// Time from the Enter after the file name to the question on screen, one
 /// cycle per iteration in one running program.
 void enterToQuestion(benchmark::State& state, const std::vector<std::string>& env) {
@@ -111,17 +82,17 @@ void enterToQuestion(benchmark::State& state, const std::vector<std::string>& en
 void BM_EnterToQuestionWithoutDisplay(benchmark::State& state) { enterToQuestion(state, {}); }
 BENCHMARK(BM_EnterToQuestionWithoutDisplay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
-Xvfb& sharedXvfb() {
-  static Xvfb x = startXvfb();
+VirtualDisplay& sharedXvfb() {
+  static VirtualDisplay x = startVirtualDisplay();
   return x;
 }
 
 void BM_EnterToQuestionWithWindow(benchmark::State& state) {
-  if (sharedXvfb().display.empty()) {
+  if (sharedXvfb().name.empty()) {
     state.SkipWithError("no Xvfb");
     return;
   }
-  enterToQuestion(state, {"DISPLAY=" + sharedXvfb().display});
+  enterToQuestion(state, {"DISPLAY=" + sharedXvfb().name});
 }
 BENCHMARK(BM_EnterToQuestionWithWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -130,11 +101,11 @@ void BM_PeakMemory(benchmark::State& state) {
   int windows = static_cast<int>(state.range(0));
   std::vector<std::string> env;
   if (windows > 0) {
-    if (sharedXvfb().display.empty()) {
+    if (sharedXvfb().name.empty()) {
       state.SkipWithError("no Xvfb");
       return;
     }
-    env.push_back("DISPLAY=" + sharedXvfb().display);
+    env.push_back("DISPLAY=" + sharedXvfb().name);
   }
   std::string folder = makeTempFolder();
   writeFile(folder, "trave.txt", workedExampleFile);
@@ -155,8 +126,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (sharedXvfb().pid > 0) {
-    kill(sharedXvfb().pid, SIGTERM);
-    waitpid(sharedXvfb().pid, nullptr, 0);
-  }
+  stopVirtualDisplay(sharedXvfb());
 }
