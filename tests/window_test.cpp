@@ -147,6 +147,19 @@ TEST_F(WindowsTest, ThirtyWindowsHoldAboutTenMegabytesEach) {
   EXPECT_LT(perWindowKb, 12 * 1024) << one.peakMemoryKb << " -> " << thirty.peakMemoryKb;
 }
 
+TEST_F(WindowsTest, InfiniteValuesArePlottedWithoutHarm) {
+  ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
+  std::string file = workedExampleFile;
+  file.replace(file.find("1256"), 4, "1e999");  // bottom reinforcement: infinite nodes
+  file.replace(file.find("-1000"), 5, "-1e999");
+  writeFile(folder, "infinito.txt", file);
+  PipedRun run = runPiped(folder, "infinito.txt\nn\n", {"DISPLAY=" + xvfb.name});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("Scheda grafica"), std::string::npos);
+  EXPECT_NE(run.output.find("(Y/N) :"), std::string::npos);
+  EXPECT_NE(readFile(folder + "/Dati Dominio N-M.csv").find("+Inf"), std::string::npos);
+}
+
 TEST(Windows, WithoutADisplayTheDialogueGoesOn) {
   std::string folder = makeTempFolder();
   writeFile(folder, "trave.txt", workedExampleFile);
