@@ -12,12 +12,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
 #include <random>
 #include <thread>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
