@@ -2,10 +2,8 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 
-#include <cstdlib>
-
 int main() {
   startConsole();
   startGraphicsInBackground();
-  std::exit(runMainLoop());
+  endProcess(runMainLoop());
 }

@@ -11,6 +11,9 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -277,6 +280,14 @@ void restoreConsole() {
   console.coloursSet = 0;
   if (console.rawMode) tcsetattr(STDIN_FILENO, TCSAFLUSH, &console.original);
   console.rawMode = false;
+}
+
+void endProcess(int status) {
+  restoreAtExit();
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();  // _exit skips the check that exit would run
+#endif
+  _exit(status);
 }
 
 bool consoleOutputBroken() { return console.outputBroken; }

@@ -56,5 +56,10 @@ std::string latin1ToUtf8(std::string_view latin1);
 /// Safe to call more than once; used on every way out.
 void restoreConsole();
 
+/// Restores the console and ends the process with `status` at once. Library
+/// destructors do not run: the graphics thread may still be inside SDL or
+/// Xlib, whose clean-up would pull their state from under it.
+[[noreturn]] void endProcess(int status);
+
 /// Marks the console output as broken, so that the error report writes nothing more.
 bool consoleOutputBroken();

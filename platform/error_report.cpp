@@ -2,7 +2,6 @@
 
 #include "platform/console.h"
 
-#include <cstdlib>
 #include <string>
 
 void reportFailure(std::string_view message, std::string_view detail) {
@@ -19,5 +18,5 @@ void reportFailure(std::string_view message, std::string_view detail) {
       endLine();
     }
   }
-  std::exit(failedIoExitStatus);
+  endProcess(failedIoExitStatus);
 }

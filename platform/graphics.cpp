@@ -44,7 +44,7 @@ GraphicsFacility& drawingFacility() {
   if (f.current) return f;
   static const char message[] = "Error: Not in graphics mode (use InitGraph and test GraphResult afterwards)\n";
   (void)!write(STDERR_FILENO, message, sizeof message - 1);
-  std::exit(1);
+  endProcess(1);
 }
 
 template <typename Draw>
