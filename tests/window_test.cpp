@@ -160,6 +160,17 @@ TEST_F(WindowsTest, InfiniteValuesArePlottedWithoutHarm) {
   EXPECT_NE(readFile(folder + "/Dati Dominio N-M.csv").find("+Inf"), std::string::npos);
 }
 
+TEST_F(WindowsTest, EndingWhileTheGraphicsThreadIsBusyIsClean) {
+  ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
+  writeFile(folder, "trave.txt", workedExampleFile);
+  // The run ends while the first repaint is still going on, or while the
+  // display connection is still being made (input ended at the prompt).
+  for (int i = 0; i < 15; ++i) {
+    EXPECT_EQ(runPiped(folder, "trave.txt\nn\n", {"DISPLAY=" + xvfb.name}).status, 0) << "run " << i;
+    EXPECT_EQ(runPiped(folder, "", {"DISPLAY=" + xvfb.name}).status, 2) << "run " << i;
+  }
+}
+
 TEST(Windows, WithoutADisplayTheDialogueGoesOn) {
   std::string folder = makeTempFolder();
   writeFile(folder, "trave.txt", workedExampleFile);
