@@ -11,19 +11,20 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <thread>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-std::vector<Window> windowsNamed(Display* x, const std::string& prefix) {
-  std::vector<Window> found;
+/// Windows whose name starts with `prefix`, at any depth (a window manager
+/// puts them inside frames of its own), in stacking order.
+void findNamed(Display* x, Window parentWindow, const std::string& prefix, std::vector<Window>& found) {
   Window root, parent, *children = nullptr;
   unsigned count = 0;
-  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return found;
+  if (!XQueryTree(x, parentWindow, &root, &parent, &children, &count)) return;
   for (unsigned i = 0; i < count; ++i) {
     // SDL names its windows in UTF-8, which XFetchName does not return.
     XTextProperty name{};
@@ -32,8 +33,14 @@ std::vector<Window> windowsNamed(Display* x, const std::string& prefix) {
       if (text.rfind(prefix, 0) == 0) found.push_back(children[i]);
       XFree(name.value);
     }
+    findNamed(x, children[i], prefix, found);
   }
   if (children) XFree(children);
+}
+
+std::vector<Window> windowsNamed(Display* x, const std::string& prefix) {
+  std::vector<Window> found;
+  findNamed(x, DefaultRootWindow(x), prefix, found);
   return found;
 }
 
@@ -127,6 +134,55 @@ TEST_F(WindowsTest, EachCycleOpensAWindowThatStaysOpen) {
   EXPECT_EQ(run.output.find("Scheda grafica"), std::string::npos);
 
   XCloseDisplay(x);
+}
+
+/// Whether a window manager has announced itself on the root window.
+bool windowManagerRuns(Display* x) {
+  Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
+  if (data) XFree(data);
+  return count > 0;
+}
+
+TEST_F(WindowsTest, UnderAWindowManagerTheCanvasIsTheMaximisedClientArea) {
+  ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
+  writeFile(folder, "trave.txt", workedExampleFile);
+  pid_t manager = fork();
+  if (manager == 0) {
+    setenv("DISPLAY", xvfb.name.c_str(), 1);
+    int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    execlp("openbox", "openbox", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  Display* x = XOpenDisplay(xvfb.name.c_str());
+  ASSERT_NE(x, nullptr);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  for (int i = 0; i < 250 && !windowManagerRuns(x); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(windowManagerRuns(x)) << "openbox did not start";
+
+  ProgramRun run = startProgram(folder, {"DISPLAY=" + xvfb.name});
+  ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
+  typeKeys(run, "trave.txt\r");
+  ASSERT_TRUE(waitForOutput(run, "(Y/N) :"));
+  std::vector<Window> windows = windowsNamed(x, "Dominio N-M - Trave T1");
+  ASSERT_EQ(windows.size(), 1u) << run.output;
+  // openbox: no task bar, a title bar of 19 pixels above the maximised client area.
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(x, windows[0], &attributes);
+  EXPECT_EQ(attributes.width, 1920);
+  EXPECT_EQ(attributes.height, 1061);
+  EXPECT_EQ(pixelAt(x, windows[0], 100, 1060 / 2, blue), blue);
+  typeKeys(run, "n\r\r");
+  EXPECT_EQ(waitForExit(run), 0);
+  XCloseDisplay(x);
+  kill(manager, SIGTERM);
+  waitpid(manager, nullptr, 0);
 }
 
 TEST_F(WindowsTest, ThirtyWindowsHoldAboutTenMegabytesEach) {
