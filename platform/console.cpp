@@ -258,6 +258,8 @@ void startConsole() {
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) console.rawMode = true;
   }
+  // Our own ends go through endProcess; this covers a library that calls
+  // exit(), such as Xlib when the X server goes away.
   std::atexit(restoreAtExit);
   struct sigaction action{};
   action.sa_handler = restoreFromSignal;
