@@ -85,6 +85,14 @@ const char* const numberFieldNames[15] = {
 
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
+/// Fills `result` when a read of the file has failed.
+bool readFailed(const ByteReader& in, std::string_view fileName, SectionReadResult& result) {
+  if (in.failure.empty()) return false;
+  result.failure = in.failure;
+  result.detail = "Errore nella lettura del file " + quoted(fileName) + ".";
+  return true;
+}
+
 /// Reads one number; fills `result` and returns false on a failure.
 bool readNumber(ByteReader& in, int fieldIndex, std::string_view fileName, double& value,
                 SectionReadResult& result) {
@@ -94,11 +102,7 @@ bool readNumber(ByteReader& in, int fieldIndex, std::string_view fileName, doubl
     in.advance();
     passedAny = true;
   }
-  if (!in.failure.empty()) {
-    result.failure = in.failure;
-    result.detail = "Errore nella lettura del file " + quoted(fileName) + ".";
-    return false;
-  }
+  if (readFailed(in, fileName, result)) return false;
   if (c < 0) {
     if (passedAny) {
       value = 0;
@@ -112,11 +116,7 @@ bool readNumber(ByteReader& in, int fieldIndex, std::string_view fileName, doubl
   long long runLine = in.line;
   std::string run;
   for (; (c = in.peek()) > 32; in.advance()) run += static_cast<char>(c);
-  if (!in.failure.empty()) {
-    result.failure = in.failure;
-    result.detail = "Errore nella lettura del file " + quoted(fileName) + ".";
-    return false;
-  }
+  if (readFailed(in, fileName, result)) return false;
   if (parseDecimalNumber(run, value)) return true;
   std::string shown = run.substr(0, shownRunLength);
   result.failure = "Invalid input";
@@ -196,16 +196,10 @@ SectionReadResult parseSectionData(const ChunkSource& source, std::string_view f
   ByteReader in;
   in.source = &source;
   SectionReadResult result;
-  auto readFailed = [&] {
-    if (in.failure.empty()) return false;
-    result.failure = in.failure;
-    result.detail = "Errore nella lettura del file " + quoted(fileName) + ".";
-    return true;
-  };
 
   data.projectName = readText(in, projectNameLength);
   skipRestOfLine(in);
-  if (readFailed()) return result;
+  if (readFailed(in, fileName, result)) return result;
 
   double* numbers[15] = {
       &data.width, &data.height, &data.topCover, &data.bottomCover, &data.topSteelArea,
@@ -216,10 +210,10 @@ SectionReadResult parseSectionData(const ChunkSource& source, std::string_view f
   for (int k = 0; k < 15; ++k) {
     if (!readNumber(in, k, fileName, *numbers[k], result)) return result;
     skipRestOfLine(in);
-    if (readFailed()) return result;
+    if (readFailed(in, fileName, result)) return result;
   }
 
   data.exportChoice = readText(in, exportChoiceLength);
-  readFailed();
+  readFailed(in, fileName, result);
   return result;
 }

@@ -71,14 +71,19 @@ void restoreAtExit() {
   restoreConsole();
 }
 
-void appendLatin1(std::string& out, unsigned char c) {
-  if (c < 0x20 || (c >= 0x7f && c < 0xa0)) c = '?';
-  if (c < 0x80 || !console.utf8) {
+void appendUtf8(std::string& out, unsigned char c) {
+  if (c < 0x80) {
     out += static_cast<char>(c);
     return;
   }
   out += static_cast<char>(0xc0 | (c >> 6));
   out += static_cast<char>(0x80 | (c & 0x3f));
+}
+
+void appendLatin1(std::string& out, unsigned char c) {
+  if (c < 0x20 || (c >= 0x7f && c < 0xa0)) c = '?';
+  if (console.utf8) appendUtf8(out, c);
+  else out += static_cast<char>(c);
 }
 
 void writeEscape(const std::string& sequence) {
@@ -298,14 +303,7 @@ bool consoleUsesUtf8() { return console.utf8; }
 
 std::string latin1ToUtf8(std::string_view latin1) {
   std::string out;
-  for (unsigned char c : latin1) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xc0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-  }
+  for (unsigned char c : latin1) appendUtf8(out, c);
   return out;
 }
 

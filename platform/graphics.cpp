@@ -54,7 +54,7 @@ void drawInto(GraphicsFacility& f, Draw draw) {
     draw(f.current->canvas);
     f.current->dirty = true;
   }
-  if (f.memoryWidth == 0) requestRepaint(*f.current);
+  if (f.memoryWidth == 0) requestRepaint();
 }
 
 }  // namespace

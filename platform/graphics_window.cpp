@@ -314,7 +314,7 @@ std::shared_ptr<SharedCanvas> openGraphicsWindow(const std::string& utf8Title) {
   return request.result;
 }
 
-void requestRepaint(SharedCanvas&) {
+void requestRepaint() {
   GraphicsThread& g = graphics();
   {
     std::lock_guard lock(g.mutex);

@@ -24,5 +24,5 @@ void startGraphicsThread();
 /// message box has reported).
 std::shared_ptr<SharedCanvas> openGraphicsWindow(const std::string& utf8Title);
 
-/// Asks the graphics thread to show the canvas's new drawing; never waits.
-void requestRepaint(SharedCanvas& shared);
+/// Asks the graphics thread to show new drawing (canvases marked dirty); never waits.
+void requestRepaint();

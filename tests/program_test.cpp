@@ -27,6 +27,12 @@ struct ProgramTest : ::testing::Test {
   void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
 };
 
+/// At the file-name prompt: types the name and Enter.
+void enterFileName(ProgramRun& run, const std::string& name) {
+  ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
+  typeKeys(run, name + "\r");
+}
+
 /// At the question: answers "n", ends the closing screen with a key, and
 /// expects exit status 0.
 void answerNoAndClose(ProgramRun& run) {
@@ -69,8 +75,7 @@ TEST_F(ProgramTest, WorkedExampleDialogueOnATerminal) {
   writeFile(folder, "fuori.txt", outside);
   typeKeys(run, "yes\r");
   ASSERT_TRUE(waitForOutput(run, cleared));
-  ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
-  typeKeys(run, "fuori.txt\r");
+  enterFileName(run, "fuori.txt");
   ASSERT_TRUE(waitForOutput(run, lightMagenta + " Il punto Nz-Mx non rientra nei limiti massimi del dominio N-M,"
                                                 " puo' darsi che non verr\xc3\xa0 disegnato a video.\r\n"));
   ASSERT_TRUE(waitForOutput(run, " Non e' stato scelto di creare il file "));
@@ -131,8 +136,7 @@ TEST_F(ProgramTest, PromptRetriesUntilAFileOpens) {
 TEST_F(ProgramTest, AccentedNameOpensOnAUtf8System) {
   writeFile(folder, "citt\xc3\xa0.txt", workedExampleFile);
   ProgramRun run = startProgram(folder);
-  ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
-  typeKeys(run, "citt\xc3\xa0.txt\r");
+  enterFileName(run, "citt\xc3\xa0.txt");
   ASSERT_TRUE(waitForOutput(run, "citt\xc3\xa0.txt\r\n"));
   ASSERT_TRUE(waitForOutput(run, " Il punto Nz-Mx rientra"));
   answerNoAndClose(run);
@@ -143,8 +147,7 @@ TEST_F(ProgramTest, InvalidInputEndsWith217AndRestoresTheTerminal) {
   bad.replace(bad.find("1256"), 4, "1256,5");
   writeFile(folder, "rotto.txt", bad);
   ProgramRun run = startProgram(folder);
-  ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
-  typeKeys(run, "rotto.txt\r");
+  enterFileName(run, "rotto.txt");
   ASSERT_TRUE(waitForOutput(run, "Invalid input"));
   ASSERT_TRUE(waitForOutput(run, "riga 7: \"1256,5\""));
   EXPECT_EQ(waitForExit(run), 217);

@@ -157,9 +157,10 @@ int waitForExit(ProgramRun& run, int timeoutMs) {
     if (poll(&p, 1, 20) == 1 && read(run.statusPipe, &run.status, sizeof run.status) != sizeof run.status) break;
   }
   if (run.status < 0) kill(run.pid, SIGKILL);
-  while (readSome(run, 50)) {
-    pollfd p{run.master, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) break;
+  // The rest of the output: whatever arrives before the terminal falls quiet.
+  for (size_t before = ~size_t{0}; before != run.output.size();) {
+    before = run.output.size();
+    readSome(run, 50);
   }
   if (tcgetattr(run.slave, &run.modesAtExit) != 0) ADD_FAILURE() << "cannot read the terminal's modes";
   kill(run.keeper, SIGKILL);
