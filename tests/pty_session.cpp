@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
@@ -23,6 +24,14 @@ std::vector<std::string> baseEnvironment(const std::vector<std::string>& extra) 
   // A sanitizer build passes its settings on to the program under test.
   for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+#ifdef DOMINIO_SANITIZE
+  // With no session bus named, the D-Bus library that SDL loads forks to
+  // start one. A fork during the leak check at the end inherits the
+  // sanitizer's allocator locked and hangs in the child, holding the output.
+  // A desktop names its bus; here the name leads nowhere and SDL goes on
+  // without D-Bus, as it does when no bus can be started.
+  env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/dbus-session");
+#endif
   for (const std::string& e : extra) {
     std::string name = e.substr(0, e.find('='));
     std::erase_if(env, [&](const std::string& old) { return old.rfind(name + "=", 0) == 0; });
@@ -189,6 +198,7 @@ PipedRun runPiped(const std::string& folder, std::string_view input, const std::
   std::vector<std::string> environment = baseEnvironment(env);
   pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);  // a group of its own: whatever it starts can be stopped with it
     int in = open(inputPath.c_str(), O_RDONLY);
     dup2(in, 0);
     dup2(out[1], 1);
@@ -197,18 +207,41 @@ PipedRun runPiped(const std::string& folder, std::string_view input, const std::
     if (asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     execProgram(folder, environment);
   }
+  setpgid(pid, pid);
   close(out[1]);
   PipedRun run;
+  int status = 0;
+  bool hung = false;
+  rusage usage{};
+  // The output ends when the program and anything it started have let go of
+  // it; a hang or a stray process fails the test instead of stalling it.
+  auto deadline = Clock::now() + std::chrono::seconds(90);
+  std::optional<Clock::time_point> endedAt;
   char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    run.output.append(buffer, static_cast<size_t>(n));
+  for (;;) {
+    pollfd p{out[0], POLLIN, 0};
+    int r = poll(&p, 1, 50);
+    if (r > 0) {
+      ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n > 0) run.output.append(buffer, static_cast<size_t>(n));
+      else if (errno != EINTR) break;
+    }
+    if (!endedAt && wait4(pid, &status, WNOHANG, &usage) == pid) endedAt = Clock::now();
+    if (endedAt && Clock::now() - *endedAt > std::chrono::seconds(2)) {
+      ADD_FAILURE() << "a process the program started still holds its output:\n" << run.output;
+      break;
+    }
+    if (!endedAt && Clock::now() > deadline) {
+      ADD_FAILURE() << "the program did not end:\n" << run.output;
+      hung = true;
+      break;
+    }
   }
   close(out[0]);
-  int status;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  if (hung) kill(-pid, SIGKILL);
+  if (!endedAt) wait4(pid, &status, 0, &usage);
+  kill(-pid, SIGKILL);  // strays, if any
   run.status = decodeStatus(status);
   run.peakMemoryKb = usage.ru_maxrss;
   unlink(inputPath.c_str());
