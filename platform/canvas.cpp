@@ -2,6 +2,7 @@
 
 #include "platform/font8x8.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -19,18 +20,27 @@ bool patternBit(LineStyle style, long position) {
   return (centreLinePattern >> bit) & 1;
 }
 
-/// Sets one pixel in the current colour when it lies inside the clip area.
-void plot(Canvas& canvas, const DrawingState& state, long x, long y) {
-  long left = 0, top = 0, right = canvas.width - 1, bottom = canvas.height - 1;
-  if (state.clip) {
-    left = std::max<long>(left, state.viewLeft);
-    top = std::max<long>(top, state.viewTop);
-    right = std::min<long>(right, state.viewRight);
-    bottom = std::min<long>(bottom, state.viewBottom);
+/// Sets pixels in the current colour inside the clip area, worked out once per drawing.
+struct Pen {
+  Canvas& canvas;
+  uint8_t colour;
+  long left, top, right, bottom;
+
+  void plot(long x, long y) const {
+    if (x < left || x > right || y < top || y > bottom) return;
+    canvas.pixels[static_cast<size_t>(y) * static_cast<size_t>(canvas.width) + static_cast<size_t>(x)] = colour;
   }
-  if (x < left || x > right || y < top || y > bottom) return;
-  canvas.pixels[static_cast<size_t>(y) * static_cast<size_t>(canvas.width) + static_cast<size_t>(x)] =
-      static_cast<uint8_t>(state.colour);
+};
+
+Pen penFor(Canvas& canvas, const DrawingState& state) {
+  Pen pen{canvas, static_cast<uint8_t>(state.colour), 0, 0, canvas.width - 1L, canvas.height - 1L};
+  if (state.clip) {
+    pen.left = std::max<long>(pen.left, state.viewLeft);
+    pen.top = std::max<long>(pen.top, state.viewTop);
+    pen.right = std::min<long>(pen.right, state.viewRight);
+    pen.bottom = std::min<long>(pen.bottom, state.viewBottom);
+  }
+  return pen;
 }
 
 }  // namespace
@@ -55,17 +65,18 @@ void drawLine(Canvas& canvas, const DrawingState& state, int x1, int y1, int x2,
   long ax = long{x1} + state.viewLeft, ay = long{y1} + state.viewTop;
   long bx = long{x2} + state.viewLeft, by = long{y2} + state.viewTop;
   bool thick = state.thickness == 3;
+  const Pen pen = penFor(canvas, state);
   if (ay == by) {
     for (long x = std::min(ax, bx); x <= std::max(ax, bx); ++x) {
       if (!patternBit(state.lineStyle, x)) continue;
-      for (long dy = thick ? -1 : 0; dy <= (thick ? 1 : 0); ++dy) plot(canvas, state, x, ay + dy);
+      for (long dy = thick ? -1 : 0; dy <= (thick ? 1 : 0); ++dy) pen.plot(x, ay + dy);
     }
     return;
   }
   if (ax == bx) {
     for (long y = std::min(ay, by); y <= std::max(ay, by); ++y) {
       if (!patternBit(state.lineStyle, y)) continue;
-      for (long dx = thick ? -1 : 0; dx <= (thick ? 1 : 0); ++dx) plot(canvas, state, ax + dx, y);
+      for (long dx = thick ? -1 : 0; dx <= (thick ? 1 : 0); ++dx) pen.plot(ax + dx, y);
     }
     return;
   }
@@ -77,13 +88,13 @@ void drawLine(Canvas& canvas, const DrawingState& state, int x1, int y1, int x2,
   long x = ax, y = ay;
   for (long count = 0;; ++count) {
     if (patternBit(state.lineStyle, count)) {
-      plot(canvas, state, x, y);
+      pen.plot(x, y);
       if (thick && steep) {
-        plot(canvas, state, x - 1, y);
-        plot(canvas, state, x + 1, y);
+        pen.plot(x - 1, y);
+        pen.plot(x + 1, y);
       } else if (thick) {
-        plot(canvas, state, x, y - 1);
-        plot(canvas, state, x, y + 1);
+        pen.plot(x, y - 1);
+        pen.plot(x, y + 1);
       }
     }
     if (x == bx && y == by) break;
@@ -110,6 +121,7 @@ void drawText(Canvas& canvas, const DrawingState& state, int x, int y, std::stri
   if (anchorX < 0 || anchorY < 0 || anchorX > canvas.width - 1 || anchorY > canvas.height - 1) return;
 
   const FontTable& font = font8x8();
+  const Pen pen = penFor(canvas, state);
   for (long k = 0; k < n; ++k) {
     const auto& glyph = font[static_cast<unsigned char>(latin1[static_cast<size_t>(k)])];
     // Top-left corner of the character's cell; vertical text stacks upwards.
@@ -122,7 +134,7 @@ void drawText(Canvas& canvas, const DrawingState& state, int x, int y, std::stri
         long px = vertical ? row : col;
         long py = vertical ? 7 - col : row;
         for (long by = 0; by < s; ++by)
-          for (long bx = 0; bx < s; ++bx) plot(canvas, state, cellX + px * s + bx, cellY + py * s + by);
+          for (long bx = 0; bx < s; ++bx) pen.plot(cellX + px * s + bx, cellY + py * s + by);
       }
     }
   }

@@ -199,6 +199,7 @@ FontTable buildFont() {
     font[code] = parseRows(line.substr(3));
   }
   font[0xa0] = font[' '];
+  // Each accented capital and its small letter, 0x20 further on.
   const struct {
     unsigned code;
     char base;
@@ -211,19 +212,13 @@ FontTable buildFont() {
       {0xd3, 'O', acute}, {0xd4, 'O', circumflex}, {0xd5, 'O', tilde}, {0xd6, 'O', diaeresis},
       {0xd9, 'U', grave}, {0xda, 'U', acute}, {0xdb, 'U', circumflex}, {0xdc, 'U', diaeresis},
       {0xdd, 'Y', acute},
-      {0xe0, 'a', grave}, {0xe1, 'a', acute}, {0xe2, 'a', circumflex}, {0xe3, 'a', tilde},
-      {0xe4, 'a', diaeresis}, {0xe5, 'a', ring}, {0xe8, 'e', grave}, {0xe9, 'e', acute},
-      {0xea, 'e', circumflex}, {0xeb, 'e', diaeresis}, {0xec, 'i', grave}, {0xed, 'i', acute},
-      {0xee, 'i', circumflex}, {0xef, 'i', diaeresis}, {0xf1, 'n', tilde}, {0xf2, 'o', grave},
-      {0xf3, 'o', acute}, {0xf4, 'o', circumflex}, {0xf5, 'o', tilde}, {0xf6, 'o', diaeresis},
-      {0xf9, 'u', grave}, {0xfa, 'u', acute}, {0xfb, 'u', circumflex}, {0xfc, 'u', diaeresis},
-      {0xfd, 'y', acute}, {0xff, 'y', diaeresis},
   };
   for (const auto& a : accented) {
-    const Rows& base = font[static_cast<unsigned char>(a.base)];
-    bool capital = a.base >= 'A' && a.base <= 'Z';
-    font[a.code] = withAccent(capital ? squeezedCapital(base) : base, a.accent);
+    auto capital = static_cast<unsigned char>(a.base);
+    font[a.code] = withAccent(squeezedCapital(font[capital]), a.accent);
+    font[a.code + 0x20] = withAccent(font[capital + 0x20], a.accent);
   }
+  font[0xff] = withAccent(font['y'], diaeresis);  // its capital is not in ISO 8859-1
   font[0xc7] = withCedilla(font['C']);
   font[0xe7] = withCedilla(font['c']);
   return font;

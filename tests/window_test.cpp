@@ -81,6 +81,10 @@ constexpr uint32_t blue = 0x5454fc, red = 0xa80000, green = 0x54fc54, black = 0;
 struct WindowsTest : ::testing::Test {
   VirtualDisplay xvfb = startVirtualDisplay();
   std::string folder = makeTempFolder();
+  void SetUp() override {
+    ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
+    writeFile(folder, "trave.txt", workedExampleFile);
+  }
   void TearDown() override {
     stopVirtualDisplay(xvfb);
     std::system(("rm -rf '" + folder + "'").c_str());
@@ -88,8 +92,6 @@ struct WindowsTest : ::testing::Test {
 };
 
 TEST_F(WindowsTest, EachCycleOpensAWindowThatStaysOpen) {
-  ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
-  writeFile(folder, "trave.txt", workedExampleFile);
   Display* x = XOpenDisplay(xvfb.name.c_str());
   ASSERT_NE(x, nullptr);
   // A window may vanish between listing and reading it: not an error here.
@@ -149,8 +151,6 @@ bool windowManagerRuns(Display* x) {
 }
 
 TEST_F(WindowsTest, UnderAWindowManagerTheCanvasIsTheMaximisedClientArea) {
-  ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
-  writeFile(folder, "trave.txt", workedExampleFile);
   pid_t manager = fork();
   if (manager == 0) {
     setenv("DISPLAY", xvfb.name.c_str(), 1);
@@ -186,8 +186,6 @@ TEST_F(WindowsTest, UnderAWindowManagerTheCanvasIsTheMaximisedClientArea) {
 }
 
 TEST_F(WindowsTest, ThirtyWindowsHoldAboutTenMegabytesEach) {
-  ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
-  writeFile(folder, "trave.txt", workedExampleFile);
   auto cycles = [](int count) {
     std::string input;
     for (int i = 1; i <= count; ++i) input += i < count ? "trave.txt\ny\n" : "trave.txt\nn\n";
@@ -204,7 +202,6 @@ TEST_F(WindowsTest, ThirtyWindowsHoldAboutTenMegabytesEach) {
 }
 
 TEST_F(WindowsTest, InfiniteValuesArePlottedWithoutHarm) {
-  ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
   std::string file = workedExampleFile;
   file.replace(file.find("1256"), 4, "1e999");  // bottom reinforcement: infinite nodes
   file.replace(file.find("-1000"), 5, "-1e999");
@@ -217,8 +214,6 @@ TEST_F(WindowsTest, InfiniteValuesArePlottedWithoutHarm) {
 }
 
 TEST_F(WindowsTest, EndingWhileTheGraphicsThreadIsBusyIsClean) {
-  ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
-  writeFile(folder, "trave.txt", workedExampleFile);
   // The run ends while the first repaint is still going on, or while the
   // display connection is still being made (input ended at the prompt).
   for (int i = 0; i < 15; ++i) {
