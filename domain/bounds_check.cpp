@@ -1,26 +1,14 @@
 #include "domain/bounds_check.h"
 
-#include "input/section_data.h"
-#include "platform/console.h"
+#include "domain/section_data.h"
 
 bool isDesignPointInside(const SectionData& section, const DomainNodes& nodes) {
   const double nsd = section.designAxialForce;
   const double msd = section.designMoment;
+  const double uniformTension = nodes[nodeIndex(1)].axialForce;
+  const double uniformCompression = nodes[nodeIndex(7)].axialForce;
+  const double balancedTop = nodes[nodeIndex(4)].moment;
+  const double balancedBottom = nodes[nodeIndex(10)].moment;
   // Each comparison is false with a NaN on either side.
-  return nodes[6].axialForce <= nsd && nsd <= nodes[0].axialForce && nodes[9].moment <= msd &&
-         msd <= nodes[3].moment;
-}
-
-void checkDesignPoint(const SectionData& section, const DomainNodes& nodes) {
-  if (isDesignPointInside(section, nodes)) {
-    setTextColor(10);
-    writeText(" Il punto Nz-Mx rientra nei limiti massimi del dominio N-M, verr\xe0 disegnato a video.");
-  } else {
-    setTextColor(13);
-    writeText(" Il punto Nz-Mx non rientra nei limiti massimi del dominio N-M, puo' darsi che non verr\xe0"
-              " disegnato a video.");
-  }
-  endLine();
-  endLine();
-  setTextColor(7);
+  return uniformCompression <= nsd && nsd <= uniformTension && balancedBottom <= msd && msd <= balancedTop;
 }

@@ -8,7 +8,3 @@ struct SectionData;
 /// True when N7 <= Nsd <= N1 and M10 <= Msd <= M4, bounds included; a NaN
 /// anywhere puts the point outside. A rectangle test, not the polygon.
 bool isDesignPointInside(const SectionData& section, const DomainNodes& nodes);
-
-/// Writes the inside (light green) or outside (light magenta) message, an
-/// empty line, and leaves text colour 7.
-void checkDesignPoint(const SectionData& section, const DomainNodes& nodes);

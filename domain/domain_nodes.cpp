@@ -1,12 +1,15 @@
 #include "domain/domain_nodes.h"
 
-#include "input/section_data.h"
+#include "domain/section_data.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr double steelModulus = 200000;           // Es [MPa]
+constexpr double steelModulus = 200000;  // Es [MPa]
+// 1 / Es. The yield strain is fyd times this, not fyd / Es: the quotient can
+// differ in the last bit, and the nodes are bit for bit those of the formulas.
+constexpr double steelCompliance = 0.000005;
 constexpr double meanStressFactor = 0.8095238095238095;   // K1 = 17/21
 constexpr double resultantDepthFactor = 0.41596638655462187;  // K2 = 99/238
 
@@ -25,7 +28,7 @@ DomainNodes computeDomainNodes(const SectionData& s) {
   const double fcd = 0.83 * s.concreteCubeStrength * s.concreteStrengthFactor * 0.625;
   const double fyd = s.steelYieldStrength * 0.8695652173913044;
   const double d = h - cbot;
-  const double eyd = fyd * 0.000005;
+  const double eyd = fyd * steelCompliance;  // fyd / Es
 
   const double ecuAbs = std::fabs(ecu);
   const double x3 = ecuAbs / (esu + ecuAbs) * d;

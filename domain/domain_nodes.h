@@ -2,6 +2,7 @@
 // The twelve nodes of the N-M resistance domain of a rectangular section.
 
 #include <array>
+#include <cstddef>
 
 struct SectionData;
 
@@ -14,6 +15,9 @@ struct DomainNode {
 
 /// Node 1 (uniform tension) at index 0 to node 12 at index 11.
 using DomainNodes = std::array<DomainNode, 12>;
+
+/// The index of node `number` (1 to 12).
+constexpr size_t nodeIndex(int number) { return static_cast<size_t>(number - 1); }
 
 /// Evaluates the nodes from the section, every formula in the order written
 /// (build without contraction of multiply-add). Inputs are not checked: a zero

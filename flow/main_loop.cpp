@@ -1,12 +1,10 @@
 #include "flow/main_loop.h"
 
-#include "domain/bounds_check.h"
 #include "domain/domain_nodes.h"
+#include "domain/section_data.h"
 #include "flow/screens.h"
-#include "input/section_data.h"
-#include "input/section_prompt.h"
-#include "output/domain_plot.h"
-#include "output/domain_table.h"
+#include "flow/section_messages.h"
+#include "flow/section_prompt.h"
 #include "platform/console.h"
 
 namespace {
@@ -21,12 +19,13 @@ int runMainLoop() {
     if (!readSectionData(section)) {
       writeText(" Fine dell'input dalla tastiera: nessun file di dati da verificare.");
       endLine();
+      endRunIfConsoleBroken();
       return inputEndedExitStatus;
     }
     nodes = computeDomainNodes(section);
     checkDesignPoint(section, nodes);
     exportDomainTable(section, nodes);
-    drawDomainPlot(section, nodes);
+    showDomainPlot(section, nodes);
   } while (askAnotherSection());
   showClosingScreen();
   return 0;

@@ -1,6 +1,8 @@
 #include "flow/screens.h"
 
+#include "flow/section_messages.h"
 #include "platform/console.h"
+#include "platform/pc_colours.h"
 
 #include <string>
 
@@ -27,8 +29,8 @@ void writeEmptyLines(int count) {
 
 /// The red-on-brown box; `trailer` closes each line (a blank on the title screen).
 void writeBox(const char* trailer) {
-  setBackgroundColor(14);
-  setTextColor(4);
+  setBackgroundColor(pcColour::brown);
+  setTextColor(pcColour::red);
   for (const char* line : boxLines) writeLine(std::string(line) + trailer);
 }
 
@@ -37,15 +39,15 @@ void writeBox(const char* trailer) {
 void showTitleScreen() {
   clearScreen();
   writeBox(" ");
-  setBackgroundColor(0);
+  setBackgroundColor(pcColour::black);
   writeEmptyLines(1);
-  setBackgroundColor(63);
-  setTextColor(0);
+  setBackgroundColor(pcColour::lightGrey);
+  setTextColor(pcColour::black);
   writeLine(" *-----------------------------------* ");
   writeLine("  ");
   writeLine(" *-----------------------------------* ");
-  setBackgroundColor(0);
-  setTextColor(7);
+  setBackgroundColor(pcColour::black);
+  setTextColor(pcColour::lightGrey);
   writeEmptyLines(3);
 }
 
@@ -53,6 +55,7 @@ bool askAnotherSection() {
   for (;;) {
     writeText(" Desideri verificare un'altra sezione? (Y/N) :");
     TypedLine answer = readLine();
+    endRunIfConsoleBroken();
     if (answer.inputEnded) return false;
     char first = answer.text.empty() ? '\r' : answer.text[0];
     if (first == 'Y' || first == 'y') return true;
@@ -64,18 +67,19 @@ bool askAnotherSection() {
 void showClosingScreen() {
   clearScreen();
   writeBox("");
-  setBackgroundColor(0);
-  setTextColor(9);
+  setBackgroundColor(pcColour::black);
+  setTextColor(pcColour::lightBlue);
   writeEmptyLines(2);
   writeLine(" Programma realizzato da:");
   writeLine(" ");
   writeEmptyLines(2);
-  setTextColor(4);
+  setTextColor(pcColour::red);
   writeLine(" ***** ATTENZIONE *****");
   writeLine(" ");
   writeLine(" ");
   writeEmptyLines(2);
-  setTextColor(7);
+  setTextColor(pcColour::lightGrey);
   writeText(" Premi INVIO per chiudere il programma.");
   waitKey();
+  endRunIfConsoleBroken();
 }

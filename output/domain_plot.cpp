@@ -1,8 +1,8 @@
 #include "output/domain_plot.h"
 
-#include "input/section_data.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "domain/section_data.h"
+#include "platform/canvas.h"
+#include "platform/pc_colours.h"
 
 #include <charconv>
 #include <cmath>
@@ -12,6 +12,22 @@ namespace {
 
 constexpr double largestPosition = 4611686018427387904.0;  // 2^62: keeps clipping products in 128 bits
 constexpr size_t labelLength = 6;
+
+// The picture's layout, in pixels.
+constexpr int titleX = 10, titleY = 10, projectY = 30;
+constexpr int arrowHead = 25;           // legs of the axes' arrow heads
+constexpr int axisLetterInset = 40;     // "N" left of the N axis' end, "M" right of the M axis
+constexpr int axisLetterNRise = 50;    // "N" above the N axis
+constexpr int axisLetterM_Y = 5;
+constexpr int momentLabelGap = 5;       // right of the M axis
+constexpr int momentLabelRise = 15;     // above the centre line
+constexpr int axialLabelDrop = 5;       // below the N axis
+constexpr int compressionLabelShift = 5;  // node 7's label left of its line
+constexpr int crossArm = 10;            // half a stroke of the design point's cross
+constexpr int designTextX = 20, designValueX = 225;
+constexpr int designAxialRise = 40, designMomentRise = 20;  // above the bottom edge
+constexpr int smallText = 2, largeText = 3;
+constexpr int horizontal = 0, vertical = 1;
 
 PlotCoordinate truncated(double quotient) {
   if (!(std::fabs(quotient) < largestPosition)) return std::nullopt;  // NaN too
@@ -77,34 +93,50 @@ bool clipSegment(int64_t& ax, int64_t& ay, int64_t& bx, int64_t& by, int64_t lef
 
 struct Plotter {
   const PlotLayout& layout;
+  Canvas& canvas;
+  DrawingState state;
 
   /// Hands the line on as 16-bit coordinates, cut first to its visible part
   /// when an end lies beyond the 16-bit range; left out when an end is unknown.
-  void drawLine(PlotCoordinate x1, PlotCoordinate y1, PlotCoordinate x2, PlotCoordinate y2) const {
+  void drawLine(PlotCoordinate x1, PlotCoordinate y1, PlotCoordinate x2, PlotCoordinate y2) {
     if (!x1 || !y1 || !x2 || !y2) return;
     int64_t ax = *x1, ay = *y1, bx = *x2, by = *y2;
     if (!(fits16(ax) && fits16(ay) && fits16(bx) && fits16(by))) {
       // A margin of 2 keeps the neighbours of thick lines along the edges.
       if (!clipSegment(ax, ay, bx, by, -2, -2, layout.maxX + 2, layout.maxY + 2)) return;
     }
-    line(static_cast<int16_t>(ax), static_cast<int16_t>(ay), static_cast<int16_t>(bx), static_cast<int16_t>(by));
+    ::drawLine(canvas, state, static_cast<int16_t>(ax), static_cast<int16_t>(ay), static_cast<int16_t>(bx),
+               static_cast<int16_t>(by));
   }
 
   /// A text anchored beyond the 16-bit range lies outside the canvas: left out.
-  void drawText(PlotCoordinate x, PlotCoordinate y, const std::string& text) const {
+  void drawText(PlotCoordinate x, PlotCoordinate y, const std::string& text) {
     if (!x || !y || !fits16(*x) || !fits16(*y)) return;
-    outTextXY(static_cast<int16_t>(*x), static_cast<int16_t>(*y), text);
+    ::drawText(canvas, state, static_cast<int16_t>(*x), static_cast<int16_t>(*y), text);
+  }
+
+  void setColour(int colour) { state.colour = colour; }
+  void setLine(LineStyle style, int thickness) {
+    state.lineStyle = style;
+    state.thickness = thickness;
+  }
+  void setText(int direction, int size) {
+    state.textDirection = direction;
+    state.textSize = size;
+  }
+
+  /// A dashed line from a node across to the M axis, labelled with its moment above the line.
+  void drawMomentMark(const ScreenPoint& node, double moment) {
+    drawLine(node.x, node.y, layout.x0, node.y);
+    drawText(layout.x0 + momentLabelGap, plus(node.y, -momentLabelRise), plotLabel(moment));
+  }
+
+  /// A dashed line from a node down or up to the N axis, labelled below the axis.
+  void drawAxialMark(const ScreenPoint& node, double axialForce, int labelShift) {
+    drawLine(node.x, node.y, node.x, layout.y0);
+    drawText(plus(node.x, -labelShift), layout.y0 + axialLabelDrop, plotLabel(axialForce));
   }
 };
-
-void writeGraphicsFailure(int16_t code) {
-  writeText(" Scheda grafica - Rilevato errore di codice: ");
-  writeText(std::to_string(code));
-  writeText(" .");
-  endLine();
-  writeText(" Impossibile entrare in ambiante grafico");
-  endLine();
-}
 
 }  // namespace
 
@@ -135,74 +167,60 @@ PlotLayout layOutPlot(const SectionData& section, const DomainNodes& nodes, int 
   return layout;
 }
 
-void drawDomainPlot(const SectionData& section, const DomainNodes& nodes) {
-  setGraphicsWindowTitle("Dominio N-M - " + section.projectName);
-  int16_t driver = 0, mode = 0;
-  initGraph(driver, mode, graphicsDriverDirectory);
-  int16_t code = graphResult();
-  if (code != 0) {
-    // Without a window there is nothing to draw on: the dialogue goes on.
-    writeGraphicsFailure(code);
-    return;
-  }
-  const int16_t maxX = getMaxX(), maxY = getMaxY();
+void drawDomainPlot(Canvas& canvas, const SectionData& section, const DomainNodes& nodes) {
+  const int maxX = canvas.width - 1, maxY = canvas.height - 1;
   const PlotLayout layout = layOutPlot(section, nodes, maxX, maxY);
-  const Plotter plot{layout};
+  Plotter plot{layout, canvas, {}};
+  plot.state.viewRight = maxX;
+  plot.state.viewBottom = maxY;
   const int64_t x0 = layout.x0, y0 = layout.y0;
   const auto& P = layout.nodes;
   const ScreenPoint& Pd = layout.design;
+  // Titles and axis letters ask for the stroked font; the bitmap font stands in at the same sizes.
+  plot.setColour(pcColour::lightCyan);
+  plot.setLine(LineStyle::solid, 1);
+  plot.setText(horizontal, smallText);
+  plot.drawText(titleX, titleY, "DOMINIO N [KN] - M [KN*m]");
 
-  setViewPort(0, 0, maxX, maxY, true);
+  plot.setColour(pcColour::yellow);
+  plot.drawText(titleX, projectY, section.projectName);
 
-  setColor(11);
-  setLineStyle(0, 0, 1);
-  setTextStyle(4, 0, 2);
-  plot.drawText(10, 10, "DOMINIO N [KN] - M [KN*m]");
-
-  setColor(14);
-  setTextStyle(4, 0, 2);
-  plot.drawText(10, 30, section.projectName);
-
-  setColor(9);
+  plot.setColour(pcColour::lightBlue);
   plot.drawLine(0, y0, maxX, y0);
   plot.drawLine(x0, 0, x0, maxY);
-  plot.drawLine(maxX, y0, maxX - 25, y0 - 25);
-  plot.drawLine(maxX, y0, maxX - 25, y0 + 25);
-  plot.drawLine(x0, 0, x0 + 25, 25);
-  plot.drawLine(x0, 0, x0 - 25, 25);
+  plot.drawLine(maxX, y0, maxX - arrowHead, y0 - arrowHead);
+  plot.drawLine(maxX, y0, maxX - arrowHead, y0 + arrowHead);
+  plot.drawLine(x0, 0, x0 + arrowHead, arrowHead);
+  plot.drawLine(x0, 0, x0 - arrowHead, arrowHead);
 
-  setTextStyle(4, 0, 3);
-  plot.drawText(maxX - 40, y0 - 50, "N");
-  plot.drawText(x0 + 40, 5, "M");
+  plot.setText(horizontal, largeText);
+  plot.drawText(maxX - axisLetterInset, y0 - axisLetterNRise, "N");
+  plot.drawText(x0 + axisLetterInset, axisLetterM_Y, "M");
 
-  setTextStyle(0, 0, 2);
-  setColor(7);
-  setLineStyle(2, 0, 1);
+  plot.setText(horizontal, smallText);
+  plot.setColour(pcColour::lightGrey);
+  plot.setLine(LineStyle::centre, 1);
+  plot.drawMomentMark(P[nodeIndex(4)], nodes[nodeIndex(4)].moment);
+  plot.drawMomentMark(P[nodeIndex(10)], nodes[nodeIndex(10)].moment);
 
-  plot.drawLine(P[3].x, P[3].y, x0, P[3].y);
-  plot.drawText(x0 + 5, plus(P[3].y, -15), plotLabel(nodes[3].moment));
-  plot.drawLine(P[9].x, P[9].y, x0, P[9].y);
-  plot.drawText(x0 + 5, plus(P[9].y, -15), plotLabel(nodes[9].moment));
+  plot.setText(vertical, smallText);
+  plot.drawAxialMark(P[nodeIndex(1)], nodes[nodeIndex(1)].axialForce, 0);
+  plot.drawAxialMark(P[nodeIndex(7)], nodes[nodeIndex(7)].axialForce, compressionLabelShift);
 
-  setTextStyle(0, 1, 2);
-  plot.drawLine(P[0].x, P[0].y, P[0].x, y0);
-  plot.drawText(P[0].x, y0 + 5, plotLabel(nodes[0].axialForce));
-  plot.drawLine(P[6].x, P[6].y, P[6].x, y0);
-  plot.drawText(plus(P[6].x, -5), y0 + 5, plotLabel(nodes[6].axialForce));
+  plot.setColour(pcColour::red);
+  plot.setLine(LineStyle::solid, 3);
+  for (size_t k = 0; k < P.size(); ++k) {
+    const ScreenPoint& next = P[(k + 1) % P.size()];
+    plot.drawLine(P[k].x, P[k].y, next.x, next.y);
+  }
 
-  setColor(4);
-  setLineStyle(0, 0, 3);
-  for (size_t k = 0; k < 11; ++k) plot.drawLine(P[k].x, P[k].y, P[k + 1].x, P[k + 1].y);
-  plot.drawLine(P[11].x, P[11].y, P[0].x, P[0].y);
+  plot.setColour(pcColour::lightGreen);
+  plot.drawLine(Pd.x, plus(Pd.y, -crossArm), Pd.x, plus(Pd.y, crossArm));
+  plot.drawLine(plus(Pd.x, -crossArm), Pd.y, plus(Pd.x, crossArm), Pd.y);
 
-  setColor(10);
-  setLineStyle(0, 0, 3);
-  plot.drawLine(Pd.x, plus(Pd.y, -10), Pd.x, plus(Pd.y, 10));
-  plot.drawLine(plus(Pd.x, -10), Pd.y, plus(Pd.x, 10), Pd.y);
-
-  setTextStyle(0, 0, 2);
-  plot.drawText(20, maxY - 40, "Nsd [KN]: ");
-  plot.drawText(225, maxY - 40, plotLabel(section.designAxialForce));
-  plot.drawText(20, maxY - 20, "Msd [KN*m]: ");
-  plot.drawText(225, maxY - 20, plotLabel(section.designMoment));
+  plot.setText(horizontal, smallText);
+  plot.drawText(designTextX, maxY - designAxialRise, "Nsd [KN]: ");
+  plot.drawText(designValueX, maxY - designAxialRise, plotLabel(section.designAxialForce));
+  plot.drawText(designTextX, maxY - designMomentRise, "Msd [KN*m]: ");
+  plot.drawText(designValueX, maxY - designMomentRise, plotLabel(section.designMoment));
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+struct Canvas;
 struct SectionData;
 
 /// Where stroked font files are looked for (none is shipped: the bitmap font
@@ -40,8 +41,6 @@ PlotLayout layOutPlot(const SectionData& section, const DomainNodes& nodes, int 
 /// ("0" for zero, "Nan", "+Inf" or "-Inf" when not finite).
 std::string plotLabel(double v);
 
-/// Opens a new graphics window and draws the domain, its axes, the extreme
-/// values and the design point; returns at once, the window staying open.
-/// When no window opens it writes the two console lines with the code and
-/// draws nothing.
-void drawDomainPlot(const SectionData& section, const DomainNodes& nodes);
+/// Draws the domain, its axes, the extreme values and the design point onto
+/// `canvas` (its size gives maxX and maxY), over what it already shows.
+void drawDomainPlot(Canvas& canvas, const SectionData& section, const DomainNodes& nodes);

@@ -1,10 +1,7 @@
 #include "output/domain_table.h"
 
-#include "input/section_data.h"
+#include "domain/section_data.h"
 #include "output/node_value_format.h"
-#include "platform/console.h"
-#include "platform/error_report.h"
-#include "platform/text_file.h"
 
 bool isDomainTableAsked(std::string_view exportChoice) {
   return exportChoice == "CSV" || exportChoice == "csv";
@@ -25,22 +22,7 @@ std::string domainTableText(std::string_view projectName, const DomainNodes& nod
   return text;
 }
 
-void exportDomainTable(const SectionData& section, const DomainNodes& nodes) {
-  bool asked = isDomainTableAsked(section.exportChoice);
-  setTextColor(9);
-  writeText(asked ? " E' stato scelto di creare il file " : " Non e' stato scelto di creare il file ");
-  setTextColor(14);
-  writeText(domainTableFileName);
-  setTextColor(9);
-  writeText(" su disco.");
-  endLine();
-  endLine();
-  setTextColor(7);
-  if (asked) writeDomainTableFile(section, nodes);
-}
-
-void writeDomainTableFile(const SectionData& section, const DomainNodes& nodes) {
-  std::string failure = writeWholeFile(domainTableFileName, domainTableText(section.projectName, nodes));
-  if (!failure.empty())
-    reportFailure(failure, std::string("Impossibile scrivere il file \"") + domainTableFileName + "\".");
+WriteResult writeDomainTableFile(const std::string& path, const SectionData& section, const DomainNodes& nodes,
+                                 WriteMode mode) {
+  return writeWholeFile(path, domainTableText(section.projectName, nodes), mode);
 }

@@ -2,6 +2,7 @@
 // The domain table file "Dati Dominio N-M.csv".
 
 #include "domain/domain_nodes.h"
+#include "platform/text_file.h"
 
 #include <string>
 #include <string_view>
@@ -17,10 +18,7 @@ bool isDomainTableAsked(std::string_view exportChoice);
 /// line, the header and one line per node.
 std::string domainTableText(std::string_view projectName, const DomainNodes& nodes);
 
-/// Writes the message line about the table file and an empty line, then the
-/// file when it is asked for. Leaves text colour 7.
-void exportDomainTable(const SectionData& section, const DomainNodes& nodes);
-
-/// Replaces the table file in the working directory; a failure ends the run
-/// with "Access denied", "Disk Full" or its own message.
-void writeDomainTableFile(const SectionData& section, const DomainNodes& nodes);
+/// Writes the table to `path` (replacing a file of that name, or refusing
+/// one with `createNew`); returns the failure, if any.
+WriteResult writeDomainTableFile(const std::string& path, const SectionData& section, const DomainNodes& nodes,
+                                 WriteMode mode = WriteMode::replace);

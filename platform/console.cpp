@@ -1,6 +1,6 @@
 #include "platform/console.h"
 
-#include "platform/error_report.h"
+#include "platform/text_encoding.h"
 
 #include <cerrno>
 #include <clocale>
@@ -24,6 +24,7 @@ struct ConsoleState {
   bool rawMode = false;
   volatile sig_atomic_t coloursSet = 0;
   bool outputBroken = false;
+  std::string outputFailure;  // the cause of the failed write
   volatile sig_atomic_t atLineStart = 1;  // so a run ends with its cursor on a fresh line
   termios original{};
   termios raw{};
@@ -71,18 +72,9 @@ void restoreAtExit() {
   restoreConsole();
 }
 
-void appendUtf8(std::string& out, unsigned char c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-    return;
-  }
-  out += static_cast<char>(0xc0 | (c >> 6));
-  out += static_cast<char>(0x80 | (c & 0x3f));
-}
-
 void appendLatin1(std::string& out, unsigned char c) {
   if (c < 0x20 || (c >= 0x7f && c < 0xa0)) c = '?';
-  if (console.utf8) appendUtf8(out, c);
+  if (console.utf8) appendLatin1AsUtf8(out, c);
   else out += static_cast<char>(c);
 }
 
@@ -200,7 +192,10 @@ TypedLine readRedirectedLine() {
 TypedLine readTerminalLine() {
   TypedLine line;
   for (;;) {
-    flushConsole();
+    if (!flushConsole()) {
+      line.outputBroken = true;
+      return line;
+    }
     Key key = readKey();
     switch (key.kind) {
     case KeyKind::end:
@@ -301,13 +296,13 @@ bool consoleOutputBroken() { return console.outputBroken; }
 
 bool consoleUsesUtf8() { return console.utf8; }
 
-std::string latin1ToUtf8(std::string_view latin1) {
-  std::string out;
-  for (unsigned char c : latin1) appendUtf8(out, c);
-  return out;
-}
+std::string consoleFailure() { return console.outputFailure; }
 
-void flushConsole() {
+bool flushConsole() {
+  if (console.outputBroken) {
+    console.pending.clear();
+    return false;
+  }
   size_t done = 0;
   while (done < console.pending.size()) {
     ssize_t n = write(STDOUT_FILENO, console.pending.data() + done, console.pending.size() - done);
@@ -315,12 +310,14 @@ void flushConsole() {
     if (n <= 0) {
       int err = n < 0 ? errno : EIO;
       console.outputBroken = true;
+      console.outputFailure = std::strerror(err);
       console.pending.clear();
-      reportFailure(std::strerror(err), "");
+      return false;
     }
     done += static_cast<size_t>(n);
   }
   console.pending.clear();
+  return true;
 }
 
 void clearScreen() {
@@ -353,11 +350,11 @@ void endLine() {
 }
 
 TypedLine readLine() {
-  flushConsole();
+  if (!flushConsole()) return {{}, false, true};
   return console.inIsTerminal ? readTerminalLine() : readRedirectedLine();
 }
 
-bool waitKey() {
-  flushConsole();
-  return readKey().kind != KeyKind::end;
+KeyWait waitKey() {
+  if (!flushConsole()) return KeyWait::outputBroken;
+  return readKey().kind == KeyKind::end ? KeyWait::inputEnded : KeyWait::pressed;
 }

@@ -4,8 +4,8 @@
 // the input or output is redirected.
 //
 // Texts are ISO 8859-1 bytes. They go out as UTF-8 unless the locale names a
-// single-byte character set. A failed write ends the run through the error
-// report (exit status 217).
+// single-byte character set. A failed write marks the output broken: nothing
+// more is written, and the caller asks consoleOutputBroken() and decides.
 
 #include <string>
 #include <string_view>
@@ -29,28 +29,31 @@ void writeText(std::string_view latin1);
 /// Moves the cursor to the start of the next line.
 void endLine();
 
-/// Writes everything buffered so far.
-void flushConsole();
+/// Writes everything buffered so far; false, with the output marked broken,
+/// when a write fails (and from then on).
+bool flushConsole();
 
 struct TypedLine {
   std::string text;        ///< ISO 8859-1, without its line end
   bool inputEnded = false; ///< no line at all: the input has ended
+  bool outputBroken = false; ///< nothing was read: the output before it failed
 };
 
-/// Reads one line with echo in the colours in force. At the end of the input
-/// (or Ctrl-D on an empty line at a terminal) returns inputEnded.
+/// Reads one line with echo in the colours in force, after writing what is
+/// pending. At the end of the input (or Ctrl-D on an empty line at a
+/// terminal) returns inputEnded; when the pending output fails, outputBroken.
 TypedLine readLine();
 
-/// Waits for one key (an escape sequence counts as one) without echo.
-/// Returns at once, false, when the input has ended.
-bool waitKey();
+enum class KeyWait { pressed, inputEnded, outputBroken };
+
+/// Waits for one key (an escape sequence counts as one) without echo, after
+/// writing what is pending. Returns at once when the input has ended or the
+/// output failed.
+KeyWait waitKey();
 
 /// True when names typed at the console are converted to UTF-8 for the file
 /// system (the console's output is UTF-8).
 bool consoleUsesUtf8();
-
-/// Converts ISO 8859-1 bytes to UTF-8.
-std::string latin1ToUtf8(std::string_view latin1);
 
 /// Puts the terminal back as it was found: colours, echo, line mode.
 /// Safe to call more than once; used on every way out.
@@ -61,5 +64,8 @@ void restoreConsole();
 /// Xlib, whose clean-up would pull their state from under it.
 [[noreturn]] void endProcess(int status);
 
-/// Marks the console output as broken, so that the error report writes nothing more.
+/// True once a write to the console failed; nothing more is written then.
 bool consoleOutputBroken();
+
+/// The cause of the failed write, empty while none failed.
+std::string consoleFailure();

@@ -1,7 +1,7 @@
 #include "platform/graphics.h"
 
 #include "platform/canvas.h"
-#include "platform/console.h"
+#include "platform/text_encoding.h"
 #include "platform/graphics_window.h"
 
 #include <algorithm>
@@ -39,12 +39,10 @@ const char* strokedFontFile(int font) {
   return font >= 1 && font <= 10 ? names[font] : nullptr;
 }
 
-GraphicsFacility& drawingFacility() {
+/// The facility when a window is open; null when not in graphics mode.
+GraphicsFacility* drawingFacility() {
   GraphicsFacility& f = facility();
-  if (f.current) return f;
-  static const char message[] = "Error: Not in graphics mode (use InitGraph and test GraphResult afterwards)\n";
-  (void)!write(STDERR_FILENO, message, sizeof message - 1);
-  endProcess(1);
+  return f.current ? &f : nullptr;
 }
 
 template <typename Draw>
@@ -70,7 +68,7 @@ void useInMemoryCanvas(int width, int height) {
   facility().memoryHeight = height;
 }
 
-const Canvas& currentGraphicsCanvas() { return drawingFacility().current->canvas; }
+const Canvas& currentGraphicsCanvas() { return facility().current->canvas; }
 
 void initGraph(int16_t& driver, int16_t& mode, std::string_view driverDirectory) {
   GraphicsFacility& f = facility();
@@ -139,12 +137,23 @@ void setTextStyle(int16_t font, int16_t direction, int16_t size) {
   if (fd >= 0) close(fd);
 }
 
-void outTextXY(int16_t x, int16_t y, std::string_view latin1) {
-  GraphicsFacility& f = drawingFacility();
-  drawInto(f, [&](Canvas& canvas) { drawText(canvas, f.drawing, x, y, latin1); });
+bool outTextXY(int16_t x, int16_t y, std::string_view latin1) {
+  GraphicsFacility* f = drawingFacility();
+  if (!f) return false;
+  drawInto(*f, [&](Canvas& canvas) { drawText(canvas, f->drawing, x, y, latin1); });
+  return true;
 }
 
-void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  GraphicsFacility& f = drawingFacility();
-  drawInto(f, [&](Canvas& canvas) { drawLine(canvas, f.drawing, x1, y1, x2, y2); });
+bool line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  GraphicsFacility* f = drawingFacility();
+  if (!f) return false;
+  drawInto(*f, [&](Canvas& canvas) { drawLine(canvas, f->drawing, x1, y1, x2, y2); });
+  return true;
+}
+
+bool drawOnGraphicsCanvas(const std::function<void(Canvas&)>& draw) {
+  GraphicsFacility* f = drawingFacility();
+  if (!f) return false;
+  drawInto(*f, draw);
+  return true;
 }

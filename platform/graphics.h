@@ -3,6 +3,7 @@
 // shown in a desktop window of its own, one new window per initGraph.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,5 +45,15 @@ void setLineStyle(int16_t style, uint16_t pattern, int16_t thickness);
 /// Font 0 the bitmap font, 4 the stroked gothic font (falls back to font 0
 /// and sets -8 or -13 when its file cannot be loaded); direction 0 or 1.
 void setTextStyle(int16_t font, int16_t direction, int16_t size);
-void outTextXY(int16_t x, int16_t y, std::string_view latin1);
-void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
+/// What a drawing operation reports when no window is open (not in graphics mode).
+constexpr const char* notInGraphicsModeMessage =
+    "Error: Not in graphics mode (use InitGraph and test GraphResult afterwards)";
+
+/// The drawing operations return false, drawing nothing, when not in graphics mode.
+bool outTextXY(int16_t x, int16_t y, std::string_view latin1);
+bool line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
+/// Draws onto the canvas of the window opened last, in one go, and has the
+/// window repainted; false when not in graphics mode.
+bool drawOnGraphicsCanvas(const std::function<void(Canvas&)>& draw);

@@ -1,6 +1,6 @@
 #include "platform/text_file.h"
 
-#include "platform/console.h"
+#include "platform/text_encoding.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,36 +12,41 @@ namespace {
 
 int openReadable(const std::string& name) {
   int fd;
-  do fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); while (fd < 0 && errno == EINTR);
+  // Without blocking: a FIFO with no writer would hold the open forever.
+  do fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st{};
-  // Opening a folder for reading succeeds on Linux; it is no data file.
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  // Folders open on Linux, and devices and FIFOs never end or never answer: no data file.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return -1;
   }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
-std::string messageOfWriteError(int err) {
+WriteResult writeFailure(int err) {
   switch (err) {
+  case EEXIST:
+    return {WriteStatus::alreadyExists, "File exists"};
   case EACCES: case EPERM: case EISDIR: case EROFS: case ETXTBSY:
-    return "Access denied";
-  case ENOSPC: case EDQUOT:
-    return "Disk Full";
+    return {WriteStatus::accessDenied, "Access denied"};
+  case ENOSPC: case EDQUOT: case EFBIG:
+    return {WriteStatus::diskFull, "Disk Full"};
   default:
-    return std::strerror(err);
+    return {WriteStatus::failed, std::strerror(err)};
   }
 }
 
 }  // namespace
 
-bool openInputFile(std::string_view latin1Name, InputFile& file) {
+bool openInputFile(std::string_view latin1Name, NameEncoding encoding, InputFile& file) {
   file.fd = -1;
   // A NUL would cut the name short and open another file.
   if (latin1Name.empty() || latin1Name.find('\0') != std::string_view::npos) return false;
   std::string raw(latin1Name);
-  if (consoleUsesUtf8()) {
+  if (encoding == NameEncoding::utf8FirstThenLatin1) {
     std::string utf8 = latin1ToUtf8(raw);
     file.fd = openReadable(utf8);
     if (file.fd >= 0 || utf8 == raw) return file.fd >= 0;
@@ -50,11 +55,14 @@ bool openInputFile(std::string_view latin1Name, InputFile& file) {
   return file.fd >= 0;
 }
 
-ChunkRead readInputChunk(InputFile& file, char* buffer, size_t size) {
+size_t readInputChunk(InputFile& file, char* buffer, size_t size, std::string& failure) {
   for (;;) {
     ssize_t n = read(file.fd, buffer, size);
-    if (n >= 0) return {static_cast<size_t>(n), {}};
-    if (errno != EINTR) return {0, std::strerror(errno)};
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) {
+      failure = std::strerror(errno);
+      return 0;
+    }
   }
 }
 
@@ -65,11 +73,18 @@ std::string closeInputFile(InputFile& file) {
   return {};
 }
 
-std::string writeWholeFile(const char* name, std::string_view bytes) {
+WriteResult writeWholeFile(const std::string& name, std::string_view bytes, WriteMode mode) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  flags |= mode == WriteMode::createNew ? O_EXCL : O_TRUNC;
   int fd;
-  do fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return messageOfWriteError(errno);
+  do fd = open(name.c_str(), flags, 0666); while (fd < 0 && errno == EINTR);
+  if (fd < 0) return writeFailure(errno);
+  struct stat st{};
+  // A FIFO that some reader holds open would still take the bytes slowly or never.
+  if (fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode)) {
+    close(fd);
+    return writeFailure(EACCES);
+  }
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -77,10 +92,10 @@ std::string writeWholeFile(const char* name, std::string_view bytes) {
     if (n <= 0) {
       int err = n < 0 ? errno : ENOSPC;
       close(fd);
-      return messageOfWriteError(err);
+      return writeFailure(err);
     }
     done += static_cast<size_t>(n);
   }
-  if (close(fd) != 0 && errno != EINTR) return messageOfWriteError(errno);
+  if (close(fd) != 0 && errno != EINTR) return writeFailure(errno);
   return {};
 }

@@ -76,7 +76,8 @@ TEST_F(BadInputsTest, AnInfiniteValueFlowsThroughEveryStep) {
 }
 
 TEST_F(BadInputsTest, NamesThatDoNotOpenAndOneThatDoes) {
-  chmod(folder.c_str(), 0777);
+  std::system(("rm -rf '" + folder + "'").c_str());
+  folder = makeFolderForAnyUser();
   mkdir((folder + "/cartella").c_str(), 0755);
   writeFile(folder, "segreto.txt", workedExampleFile);
   chmod((folder + "/segreto.txt").c_str(), 0);

@@ -187,10 +187,9 @@ TEST(Graphics, FontFallbackAndResultCodes) {
   system(("rm -rf '" + folder + "'").c_str());
 }
 
-TEST(GraphicsDeathTest, DrawingWithoutAWindowEndsWithStatus1) {
+TEST(GraphicsDeathTest, DrawingWithoutAWindowIsReportedToTheCaller) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, never in graphics mode
-  EXPECT_EXIT(line(0, 0, 10, 10), ::testing::ExitedWithCode(1),
-              "^Error: Not in graphics mode \\(use InitGraph and test GraphResult afterwards\\)\n$");
+  EXPECT_EXIT(std::exit(line(0, 0, 10, 10) || outTextXY(0, 0, "F") ? 0 : 1), ::testing::ExitedWithCode(1), "^$");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "domain/domain_nodes.h"
-#include "input/section_data.h"
+#include "input/section_reader.h"
 #include "tests/worked_example.h"
 
 #include <gtest/gtest.h>

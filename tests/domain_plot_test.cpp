@@ -1,7 +1,6 @@
 // The domain plot on an in-memory 1920 × 1017 canvas.
 #include "output/domain_plot.h"
 #include "platform/canvas.h"
-#include "platform/graphics.h"
 #include "tests/worked_example.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +15,12 @@ struct DomainPlotTest : ::testing::Test {
   SectionData section = workedExample();
   DomainNodes nodes = computeDomainNodes(section);
 
+  Canvas canvas;
+
   const Canvas& draw() {
-    useInMemoryCanvas(1920, 1017);
-    drawDomainPlot(section, nodes);
-    return currentGraphicsCanvas();
+    canvas = makeCanvas(1920, 1017);
+    drawDomainPlot(canvas, section, nodes);
+    return canvas;
   }
 };
 

@@ -244,6 +244,7 @@ TEST_F(ProgramTest, ClosedOutputEndsWith217) {
   close(out[0]);  // nobody reads: every write fails with EPIPE
   pid_t pid = fork();
   if (pid == 0) {
+    endWithTheTest();
     int in = open("/dev/null", O_RDONLY);
     dup2(in, 0);
     dup2(out[1], 1);

@@ -12,7 +12,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
+#include <grp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -40,14 +43,30 @@ std::vector<std::string> baseEnvironment(const std::vector<std::string>& extra) 
   return env;
 }
 
-[[noreturn]] void execProgram(const std::string& folder, const std::vector<std::string>& env) {
+[[noreturn]] void execProgram(const std::string& folder, const std::vector<std::string>& env,
+                              const char* program = PROGRAM_PATH) {
   if (chdir(folder.c_str()) != 0) _exit(126);
   std::vector<char*> envp;
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(PROGRAM_PATH), nullptr};
-  execve(PROGRAM_PATH, argv, envp.data());
+  char* argv[] = {const_cast<char*>(program), nullptr};
+  execve(program, argv, envp.data());
   _exit(127);
+}
+
+/// A copy of the program that any user can run: the build folder may lie
+/// where only its owner may enter (a 0700 home or temporary folder).
+const std::string& programForAnyUser() {
+  static const std::string path = [] {
+    std::string folder = makeFolderForAnyUser();
+    chmod(folder.c_str(), 0755);
+    std::string copy = folder + "/dominio-mn";
+    if (std::system(("cp '" PROGRAM_PATH "' '" + copy + "'").c_str()) != 0) ADD_FAILURE() << "cannot copy the program";
+    static std::string toRemove = folder;
+    std::atexit([] { std::system(("rm -rf '" + toRemove + "'").c_str()); });
+    return copy;
+  }();
+  return path;
 }
 
 int decodeStatus(int status) {
@@ -57,6 +76,15 @@ int decodeStatus(int status) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+void endWithTheTest() {
+  // Whatever way the test ends, a failed assertion included, this child ends with it.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+namespace {
 
 int millisecondsLeft(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -76,6 +104,14 @@ bool readSome(ProgramRun& run, int timeoutMs) {
 }
 
 }  // namespace
+
+std::string makeFolderForAnyUser() {
+  // Under /tmp, whatever TMPDIR says: a TMPDIR may be closed to other users.
+  std::string pattern = "/tmp/dominio-shared-XXXXXX";
+  if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+  chmod(pattern.c_str(), 0777);
+  return pattern;
+}
 
 std::string makeTempFolder() {
   const char* base = std::getenv("TMPDIR");
@@ -111,6 +147,7 @@ ProgramRun startProgram(const std::string& folder, const std::vector<std::string
   // the program does not hang the terminal up before its modes are read.
   run.keeper = fork();
   if (run.keeper == 0) {
+    endWithTheTest();
     close(run.master);
     close(report[0]);
     for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGHUP}) signal(sig, SIG_IGN);
@@ -188,24 +225,31 @@ termios terminalModes(const ProgramRun& run) {
 
 PipedRun runPiped(const std::string& folder, std::string_view input, const std::vector<std::string>& env,
                   bool asNobody) {
-  std::string inputPath = folder + "/.stdin";
+  // The input lives apart from the folder, which may be read-only.
+  std::string inputFolder = makeTempFolder();
+  std::string inputPath = inputFolder + "/stdin";
   {
     std::ofstream in(inputPath, std::ios::binary);
     in.write(input.data(), static_cast<std::streamsize>(input.size()));
+    if (!in) ADD_FAILURE() << "cannot write the input";
   }
+  const bool dropPrivileges = asNobody && geteuid() == 0;
+  const char* program = dropPrivileges ? programForAnyUser().c_str() : PROGRAM_PATH;
   int out[2];
   if (pipe(out) != 0) ADD_FAILURE() << "pipe failed";
   std::vector<std::string> environment = baseEnvironment(env);
   pid_t pid = fork();
   if (pid == 0) {
+    endWithTheTest();
     setpgid(0, 0);  // a group of its own: whatever it starts can be stopped with it
     int in = open(inputPath.c_str(), O_RDONLY);
     dup2(in, 0);
     dup2(out[1], 1);
     dup2(out[1], 2);
     close(out[0]);
-    if (asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-    execProgram(folder, environment);
+    // The numeric ids work whether or not the system names them.
+    if (dropPrivileges && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    execProgram(folder, environment, program);
   }
   setpgid(pid, pid);
   close(out[1]);
@@ -245,8 +289,11 @@ PipedRun runPiped(const std::string& folder, std::string_view input, const std::
   run.status = decodeStatus(status);
   run.peakMemoryKb = usage.ru_maxrss;
   unlink(inputPath.c_str());
+  rmdir(inputFolder.c_str());
   return run;
 }
+
+bool isXvfbInstalled() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 
 VirtualDisplay startVirtualDisplay() {
   VirtualDisplay display;
@@ -254,6 +301,7 @@ VirtualDisplay startVirtualDisplay() {
   if (pipe(fds) != 0) return display;
   display.pid = fork();
   if (display.pid == 0) {
+    endWithTheTest();
     close(fds[0]);
     int devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, 1);

@@ -22,6 +22,9 @@ struct ProgramRun {
 /// A fresh folder under the test's temporary directory.
 std::string makeTempFolder();
 
+/// A fresh folder that every user may enter and write (for runs as nobody).
+std::string makeFolderForAnyUser();
+
 /// Writes `bytes` to `folder`/`name`.
 void writeFile(const std::string& folder, const std::string& name, std::string_view bytes);
 std::string readFile(const std::string& path);
@@ -51,8 +54,9 @@ struct PipedRun {
 
 /// Runs the program with `input` as its standard input and its output into
 /// a pipe: no terminal and, unless `env` names one, no display.
-/// With `asNobody`, a root test run drops to the user nobody first, for whom
-/// file permissions hold.
+/// With `asNobody`, a root test run drops to the user nobody (65534) first,
+/// for whom file permissions hold; `folder` must then be open to any user
+/// (makeFolderForAnyUser). An ordinary user runs as itself.
 PipedRun runPiped(const std::string& folder, std::string_view input, const std::vector<std::string>& env = {},
                   bool asNobody = false);
 
@@ -60,6 +64,12 @@ struct VirtualDisplay {
   pid_t pid = -1;
   std::string name;  ///< ":N", empty when Xvfb did not start
 };
+
+/// For a child the test forked: ends it when the test's process ends, even
+/// after a failed assertion left it running.
+void endWithTheTest();
+
+bool isXvfbInstalled();
 
 /// Starts Xvfb on a free display number: 1920 × 1080, no window manager.
 VirtualDisplay startVirtualDisplay();

@@ -1,4 +1,4 @@
-#include "input/section_data.h"
+#include "input/section_reader.h"
 #include "tests/worked_example.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +42,8 @@ TEST(SectionDataFile, WorkedExampleFillsEveryField) {
     SectionData expected = workedExample();
     EXPECT_EQ(data.projectName, expected.projectName);
     EXPECT_EQ(data.exportChoice, "CSV");
-    const double* got = &data.width;
-    const double* want = &expected.width;
-    for (int k = 0; k < 15; ++k) EXPECT_EQ(got[k], want[k]) << "field " << k;
+    for (int k = 0; k < 15; ++k)
+      EXPECT_EQ(data.*sectionNumberFields[k], expected.*sectionNumberFields[k]) << "field " << k;
   }
 }
 

@@ -45,6 +45,7 @@ TEST_F(SoakTest, NothingOfOursLeaksUnderValgrind) {
   writeFile(folder, ".input", cycles(3));
   pid_t pid = fork();
   if (pid == 0) {
+    endWithTheTest();
     if (chdir(folder.c_str()) != 0) _exit(126);
     int in = open(input.c_str(), O_RDONLY), out = open("/dev/null", O_WRONLY);
     int log = open((folder + "/valgrind.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -1,6 +1,7 @@
 // The domain table file as the program writes it, and its failures.
 #include "tests/pty_session.h"
 #include "domain/domain_nodes.h"
+#include "domain/section_data.h"
 #include "output/domain_table.h"
 #include "tests/worked_example.h"
 
@@ -57,13 +58,16 @@ TEST_F(TableFileTest, FailuresEndTheRunWith217) {
 }
 
 TEST_F(TableFileTest, ReadOnlyFolderIsAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  std::string locked = folder + "/chiusa";
+  // Root writes anywhere: a root run checks this as the user nobody.
+  std::string shared = makeFolderForAnyUser();
+  std::string locked = shared + "/chiusa";
   ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
   writeFile(locked, "trave.txt", workedExampleFile);
+  chmod((locked + "/trave.txt").c_str(), 0644);
   chmod(locked.c_str(), 0555);
-  PipedRun run = runPiped(locked, "trave.txt\nn\n");
+  PipedRun run = runPiped(locked, "trave.txt\nn\n", {}, true);
   chmod(locked.c_str(), 0755);
+  std::system(("rm -rf '" + shared + "'").c_str());
   EXPECT_EQ(run.status, 217);
   EXPECT_NE(run.output.find("Access denied"), std::string::npos);
 }

@@ -82,6 +82,7 @@ struct WindowsTest : ::testing::Test {
   VirtualDisplay xvfb = startVirtualDisplay();
   std::string folder = makeTempFolder();
   void SetUp() override {
+    if (!isXvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed (./dev.sh installs it)";
     ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
     writeFile(folder, "trave.txt", workedExampleFile);
   }
@@ -153,6 +154,7 @@ bool windowManagerRuns(Display* x) {
 TEST_F(WindowsTest, UnderAWindowManagerTheCanvasIsTheMaximisedClientArea) {
   pid_t manager = fork();
   if (manager == 0) {
+    endWithTheTest();
     setenv("DISPLAY", xvfb.name.c_str(), 1);
     int devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, 1);

@@ -1,7 +1,7 @@
 #pragma once
 // The worked example section, as its data file and as its record.
 
-#include "input/section_data.h"
+#include "input/section_reader.h"
 
 inline constexpr const char* workedExampleFile =
     "Trave T1 - sezione in campata\r\n300\r\n500\r\n40\r\n40\r\n942\r\n1256\r\n430\r\n30\r\n"

@@ -3,6 +3,7 @@
 // pseudo-terminal, with no display and under Xvfb.
 #include "domain/domain_nodes.h"
 #include "output/domain_plot.h"
+#include "platform/canvas.h"
 #include "output/node_value_format.h"
 #include "platform/graphics.h"
 #include "tests/pty_session.h"
@@ -40,8 +41,11 @@ BENCHMARK(BM_FormatNodeValue)->Unit(benchmark::kMillisecond);
 void BM_DrawDomainPlot(benchmark::State& state) {
   SectionData section = workedExample();
   DomainNodes nodes = computeDomainNodes(section);
-  useInMemoryCanvas(1920, 1017);
-  for (auto _ : state) drawDomainPlot(section, nodes);
+  for (auto _ : state) {
+    Canvas canvas = makeCanvas(1920, 1017);
+    drawDomainPlot(canvas, section, nodes);
+    benchmark::DoNotOptimize(canvas.pixels.data());
+  }
 }
 BENCHMARK(BM_DrawDomainPlot)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,6 @@
 // Any bytes as a section data file: a filled record or "Invalid input",
 // never a crash, a hang or a sanitizer report.
-#include "input/section_data.h"
+#include "input/section_reader.h"
 
 #include <cstdlib>
 #include <cstring>

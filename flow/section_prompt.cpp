@@ -1,9 +1,11 @@
-#include "input/section_prompt.h"
+#include "flow/section_prompt.h"
 
 #include "flow/screens.h"
-#include "input/section_data.h"
+#include "flow/section_messages.h"
+#include "input/section_reader.h"
 #include "platform/console.h"
 #include "platform/error_report.h"
+#include "platform/pc_colours.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -11,10 +13,14 @@ namespace {
 constexpr size_t fileNameLength = 15;
 
 void readOpenFile(InputFile& file, const std::string& name, SectionData& data) {
-  ChunkSource source = [&file](char* buffer, size_t size) { return readInputChunk(file, buffer, size); };
+  ChunkSource source = [&file](char* buffer, size_t size) {
+    ChunkRead chunk;
+    chunk.count = readInputChunk(file, buffer, size, chunk.failure);
+    return chunk;
+  };
   SectionReadResult read = parseSectionData(source, name, data);
   std::string closeFailure = closeInputFile(file);
-  if (!read.failure.empty()) reportFailure(read.failure, read.detail);
+  if (read.status != SectionReadStatus::read) reportFailure(read.failure, read.detail);
   if (!closeFailure.empty())
     reportFailure(closeFailure, "Errore nella chiusura del file \"" + name + "\".");
 }
@@ -22,33 +28,38 @@ void readOpenFile(InputFile& file, const std::string& name, SectionData& data) {
 }  // namespace
 
 bool readSectionData(SectionData& data) {
+  // Names typed on a UTF-8 console are looked up in UTF-8 first.
+  const NameEncoding names = consoleUsesUtf8() ? NameEncoding::utf8FirstThenLatin1 : NameEncoding::latin1;
   for (;;) {
     showTitleScreen();
-    setTextColor(7);
+    setTextColor(pcColour::lightGrey);
     writeText(" Nome file dei dati di input = ");
-    setTextColor(14);
+    setTextColor(pcColour::yellow);
     TypedLine typed = readLine();
+    endRunIfConsoleBroken();
     if (typed.inputEnded) {
-      setTextColor(7);
+      setTextColor(pcColour::lightGrey);
       return false;
     }
     std::string name = typed.text.substr(0, fileNameLength);
-    setTextColor(7);
+    setTextColor(pcColour::lightGrey);
     endLine();
+    endRunIfConsoleBroken();
 
     InputFile file;
-    if (!name.empty() && openInputFile(name, file)) {
+    if (!name.empty() && openInputFile(name, names, file)) {
       readOpenFile(file, name, data);
       return true;
     }
-    setTextColor(13);
+    setTextColor(pcColour::lightMagenta);
     writeText(name.empty() ? " Scrivere il nome del file di input corretto (NOME.ESTENSIONE)."
                            : " Il file indicato non esiste, controllare e riprovare.");
     endLine();
-    setTextColor(9);
+    setTextColor(pcColour::lightBlue);
     endLine();
     writeText(" Premi INVIO per proseguire.");
     waitKey();
-    setTextColor(7);
+    endRunIfConsoleBroken();
+    setTextColor(pcColour::lightGrey);
   }
 }

@@ -1,4 +1,4 @@
-#include "input/section_data.h"
+#include "input/section_reader.h"
 
 #include <charconv>
 #include <cmath>
@@ -83,11 +83,14 @@ const char* const numberFieldNames[15] = {
     "coefficiente di riduzione kc",
 };
 
+SectionReadResult invalidInput() { return {SectionReadStatus::invalidInput, "Invalid input", {}}; }
+
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 /// Fills `result` when a read of the file has failed.
 bool readFailed(const ByteReader& in, std::string_view fileName, SectionReadResult& result) {
   if (in.failure.empty()) return false;
+  result.status = SectionReadStatus::readFailed;
   result.failure = in.failure;
   result.detail = "Errore nella lettura del file " + quoted(fileName) + ".";
   return true;
@@ -108,7 +111,7 @@ bool readNumber(ByteReader& in, int fieldIndex, std::string_view fileName, doubl
       value = 0;
       return true;
     }
-    result.failure = "Invalid input";
+    result = invalidInput();
     result.detail = "Il file " + quoted(fileName) + " finisce dove era atteso il valore della riga " +
                     std::to_string(fieldIndex + 2) + " (" + numberFieldNames[fieldIndex] + ").";
     return false;
@@ -119,7 +122,7 @@ bool readNumber(ByteReader& in, int fieldIndex, std::string_view fileName, doubl
   if (readFailed(in, fileName, result)) return false;
   if (parseDecimalNumber(run, value)) return true;
   std::string shown = run.substr(0, shownRunLength);
-  result.failure = "Invalid input";
+  result = invalidInput();
   result.detail = "File " + quoted(fileName) + ", riga " + std::to_string(runLine) + ": " + quoted(shown) +
                   " non \xe8 un numero (valore atteso: " + numberFieldNames[fieldIndex] + ").";
   return false;
@@ -201,14 +204,8 @@ SectionReadResult parseSectionData(const ChunkSource& source, std::string_view f
   skipRestOfLine(in);
   if (readFailed(in, fileName, result)) return result;
 
-  double* numbers[15] = {
-      &data.width, &data.height, &data.topCover, &data.bottomCover, &data.topSteelArea,
-      &data.bottomSteelArea, &data.steelYieldStrength, &data.concreteCubeStrength,
-      &data.designAxialForce, &data.designMoment, &data.axialScale, &data.momentScale,
-      &data.concreteUltimateStrain, &data.steelUltimateStrain, &data.concreteStrengthFactor,
-  };
   for (int k = 0; k < 15; ++k) {
-    if (!readNumber(in, k, fileName, *numbers[k], result)) return result;
+    if (!readNumber(in, k, fileName, data.*sectionNumberFields[k], result)) return result;
     skipRestOfLine(in);
     if (readFailed(in, fileName, result)) return result;
   }

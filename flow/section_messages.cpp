@@ -1,0 +1,68 @@
+#include "flow/section_messages.h"
+
+#include "domain/bounds_check.h"
+#include "domain/section_data.h"
+#include "output/domain_plot.h"
+#include "output/domain_table.h"
+#include "platform/console.h"
+#include "platform/error_report.h"
+#include "platform/graphics.h"
+#include "platform/pc_colours.h"
+
+#include <string>
+
+void endRunIfConsoleBroken() {
+  if (consoleOutputBroken()) reportFailure(consoleFailure(), "");
+}
+
+void checkDesignPoint(const SectionData& section, const DomainNodes& nodes) {
+  if (isDesignPointInside(section, nodes)) {
+    setTextColor(pcColour::lightGreen);
+    writeText(" Il punto Nz-Mx rientra nei limiti massimi del dominio N-M, verr\xe0 disegnato a video.");
+  } else {
+    setTextColor(pcColour::lightMagenta);
+    writeText(" Il punto Nz-Mx non rientra nei limiti massimi del dominio N-M, puo' darsi che non verr\xe0"
+              " disegnato a video.");
+  }
+  endLine();
+  endLine();
+  setTextColor(pcColour::lightGrey);
+  endRunIfConsoleBroken();
+}
+
+void exportDomainTable(const SectionData& section, const DomainNodes& nodes) {
+  bool asked = isDomainTableAsked(section.exportChoice);
+  setTextColor(pcColour::lightBlue);
+  writeText(asked ? " E' stato scelto di creare il file " : " Non e' stato scelto di creare il file ");
+  setTextColor(pcColour::yellow);
+  writeText(domainTableFileName);
+  setTextColor(pcColour::lightBlue);
+  writeText(" su disco.");
+  endLine();
+  endLine();
+  setTextColor(pcColour::lightGrey);
+  endRunIfConsoleBroken();
+  if (!asked) return;
+  WriteResult written = writeDomainTableFile(domainTableFileName, section, nodes);
+  if (written.status != WriteStatus::written)
+    reportFailure(written.message, std::string("Impossibile scrivere il file \"") + domainTableFileName + "\".");
+}
+
+void showDomainPlot(const SectionData& section, const DomainNodes& nodes) {
+  setGraphicsWindowTitle("Dominio N-M - " + section.projectName);
+  int16_t driver = 0, mode = 0;
+  initGraph(driver, mode, graphicsDriverDirectory);
+  int16_t code = graphResult();
+  if (code != graphOk) {
+    // Without a window there is nothing to draw on: the dialogue goes on.
+    writeText(" Scheda grafica - Rilevato errore di codice: ");
+    writeText(std::to_string(code));
+    writeText(" .");
+    endLine();
+    writeText(" Impossibile entrare in ambiante grafico");
+    endLine();
+    endRunIfConsoleBroken();
+    return;
+  }
+  drawOnGraphicsCanvas([&](Canvas& canvas) { drawDomainPlot(canvas, section, nodes); });
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The section data file: seventeen lines read into SectionData.
+
+#include "domain/section_data.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+/// One read of the data file's bytes.
+struct ChunkRead {
+  size_t count = 0;     ///< 0 at the end of the file
+  std::string failure;  ///< the cause when the read failed, else empty
+};
+
+/// Supplies the file's bytes a chunk at a time; a count of 0 is the end.
+using ChunkSource = std::function<ChunkRead(char* buffer, size_t size)>;
+
+enum class SectionReadStatus {
+  read,          ///< all seventeen lines taken
+  invalidInput,  ///< a number that cannot be read, or the file ends where one is due
+  readFailed,    ///< the file's bytes could not be read
+};
+
+struct SectionReadResult {
+  SectionReadStatus status = SectionReadStatus::read;
+  std::string failure;  ///< the report's message: empty, "Invalid input" or the read's cause
+  std::string detail;   ///< where, in Italian, for the error report
+};
+
+/// Reads the seventeen lines into `data`, field by field. On a failure the
+/// fields read so far are already overwritten; the caller decides what follows.
+SectionReadResult parseSectionData(const ChunkSource& source, std::string_view fileName,
+                                   SectionData& data);
+
+/// Converts a run of the number syntax ([+-] digits with at most one ".",
+/// optional exponent) to the nearest double; a value beyond the double range
+/// becomes an infinity, one too small a zero. False for any other run.
+bool parseDecimalNumber(std::string_view run, double& value);

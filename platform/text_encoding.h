@@ -1,0 +1,17 @@
+#pragma once
+// Conversions between the single-byte texts of the data files and UTF-8.
+
+#include <string>
+#include <string_view>
+
+/// Converts ISO 8859-1 bytes to UTF-8.
+std::string latin1ToUtf8(std::string_view latin1);
+
+/// Appends one ISO 8859-1 byte as UTF-8.
+void appendLatin1AsUtf8(std::string& out, unsigned char c);
+
+/// True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).
+bool isValidUtf8(std::string_view bytes);
+
+/// Converts Windows-1252 bytes to UTF-8; the five unassigned bytes become U+FFFD.
+std::string windows1252ToUtf8(std::string_view bytes);
