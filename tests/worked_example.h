@@ -28,3 +28,22 @@ inline SectionData workedExample() {
   s.exportChoice = "CSV";
   return s;
 }
+
+/// The column of the batch examples: equal bars, εcu = −0.003; nodes 3 to 6
+/// and 8 to 11 lie outside its exact domain.
+inline constexpr const char* columnExampleFile =
+    "Pilastro P3 - piano terra\r\n300\r\n500\r\n45\r\n45\r\n1257\r\n1257\r\n450\r\n30\r\n"
+    "-1200\r\n150\r\n10\r\n1\r\n-0.003\r\n0.01\r\n0.85\r\nCSV\r\n";
+
+inline SectionData columnExample() {
+  SectionData s = workedExample();
+  s.projectName = "Pilastro P3 - piano terra";
+  s.topCover = s.bottomCover = 45;
+  s.topSteelArea = s.bottomSteelArea = 1257;
+  s.steelYieldStrength = 450;
+  s.designAxialForce = -1200;
+  s.designMoment = 150;
+  s.axialScale = 10;
+  s.concreteUltimateStrain = -0.003;
+  return s;
+}

@@ -2,6 +2,7 @@
 // real program (Enter to question, peak memory) measured through a
 // pseudo-terminal, with no display and under Xvfb.
 #include "domain/domain_nodes.h"
+#include "domain/exact_domain.h"
 #include "output/domain_plot.h"
 #include "platform/canvas.h"
 #include "output/node_value_format.h"
@@ -26,6 +27,24 @@ void BM_ComputeDomainNodes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ComputeDomainNodes);
+
+// The exact check of one section: NRd limits, MRd± at NEd and η.
+void BM_ExactCheck(benchmark::State& state) {
+  SectionData section = workedExample();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(section);
+    ExactDomain domain = prepareExactDomain(section);
+    benchmark::DoNotOptimize(checkExactly(domain, section.designAxialForce, section.designMoment));
+  }
+}
+BENCHMARK(BM_ExactCheck)->Unit(benchmark::kMicrosecond);
+
+void BM_ExactBoundary360(benchmark::State& state) {
+  SectionData section = workedExample();
+  ExactDomain domain = prepareExactDomain(section);
+  for (auto _ : state) benchmark::DoNotOptimize(exactBoundary(domain, 360));
+}
+BENCHMARK(BM_ExactBoundary360)->Unit(benchmark::kMicrosecond);
 
 void BM_FormatNodeValue(benchmark::State& state) {
   std::mt19937_64 random(42);

@@ -1,0 +1,83 @@
+#pragma once
+// The exact N-M resistance domain of a rectangular section by strain
+// compatibility: parabola-rectangle concrete integrated in closed form over
+// the rectangle, each steel layer lumped at its cover, elastic-perfectly
+// plastic; the admissible strain planes of the three pivots.
+
+#include "domain/domain_nodes.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+struct SectionData;
+
+/// Peak strain of the parabola.
+constexpr double concretePeakStrain = 0.002;
+
+enum class SectionSoundness { sound, unsound };
+
+struct SectionCheck {
+  SectionSoundness soundness = SectionSoundness::sound;
+  std::string problem;  ///< Italian, naming the value, when unsound
+};
+
+/// Whether the exact domain exists for the section: positive b, h, fyk, Rck,
+/// kc and εsu; covers >= 0 with c_top + c_bot < h; areas >= 0; εcu < 0 with
+/// |εcu| >= εc2; every value used finite. No steel at all is sound.
+SectionCheck checkSectionSoundness(const SectionData& section);
+
+/// The section's material and geometry, with the loop of admissible planes
+/// sampled once; built only for a sound section.
+struct ExactDomain {
+  double width = 0, height = 0;
+  double topDepth = 0, bottomDepth = 0;  ///< depths of the two layers below the top edge [mm]
+  double topArea = 0, bottomArea = 0;
+  double fcd = 0, fyd = 0;
+  double ultimateStrain = 0;  ///< |εcu|, compression positive
+  double steelLimit = 0;      ///< εsu
+  double pivotDepth = 0;      ///< pivot C below the more compressed edge
+  /// The boundary loop in six branches: for the compressed zone at the top,
+  /// pivot A, B, C; then at the bottom, C, B, A (each parameter runs 0..1).
+  static constexpr int branchCount = 6;
+  static constexpr int samplesPerBranch = 8;
+  std::array<std::array<DomainNode, samplesPerBranch + 1>, branchCount> samples{};
+  double axialMax = 0;  ///< NRd,max
+  double axialMin = 0;  ///< NRd,min
+  DomainNode atAxialMax, atAxialMin;
+};
+
+ExactDomain prepareExactDomain(const SectionData& section);
+
+/// N [kN] and M [kN*m] of the plane with these edge strains (compression positive).
+DomainNode evaluatePlane(const ExactDomain& domain, double topStrain, double bottomStrain);
+
+/// The point of branch `branch` (0..5) at parameter t (0..1).
+DomainNode pointOnBoundary(const ExactDomain& domain, int branch, double t);
+
+struct MomentRange {
+  bool exists = false;  ///< false outside [NRd,min, NRd,max]
+  double lowest = 0;    ///< MRd−(N)
+  double highest = 0;   ///< MRd+(N)
+};
+
+/// The lowest and highest M of the domain at axial force n [kN].
+MomentRange momentRangeAt(const ExactDomain& domain, double n);
+
+/// |S| / |R|, R where the ray from the origin through S first leaves the
+/// domain: 0 at the origin, <= 1 exactly when S is inside. NaN for a
+/// non-finite S; +Inf when the ray never leaves (cannot happen for a sound section).
+double radialUtilisation(const ExactDomain& domain, double n, double m);
+
+/// The boundary as a closed polyline of `count` points or more (the first is
+/// uniform tension; the loop is not repeated at the end).
+std::vector<DomainNode> exactBoundary(const ExactDomain& domain, int count = 360);
+
+/// Everything the batch reports of one section's design point.
+struct ExactCheck {
+  double axialMin = 0, axialMax = 0;
+  MomentRange moments;
+  double utilisation = 0;
+};
+
+ExactCheck checkExactly(const ExactDomain& domain, double nEd, double mEd);
