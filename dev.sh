@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev xvfb x11-utils xdotool
+packages=(g++ cmake make pkg-config libcli11-dev libspng-dev libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev xvfb x11-utils xdotool
           imagemagick openbox clang-14 libclang-rt-14-dev valgrind)
 
 install_missing() {

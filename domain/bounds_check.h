@@ -8,3 +8,7 @@ struct SectionData;
 /// True when N7 <= Nsd <= N1 and M10 <= Msd <= M4, bounds included; a NaN
 /// anywhere puts the point outside. A rectangle test, not the polygon.
 bool isDesignPointInside(const SectionData& section, const DomainNodes& nodes);
+
+/// True when (n, m) lies inside or on the closed line through nodes 1 to 12
+/// in order (even-odd rule where the line crosses itself). False with a NaN.
+bool isInsideNodePolygon(const DomainNodes& nodes, double n, double m);

@@ -1,40 +1,71 @@
-// The batch check: every data file named on the command line, one after the other.
-#include "domain/bounds_check.h"
-#include "domain/domain_nodes.h"
-#include "input/section_reader.h"
-#include "output/domain_table.h"
-#include "platform/text_file.h"
+// dominio-mn-batch: many sections at once against their exact N-M domain.
+#include "flow/batch_run.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <string>
+
+#ifndef DOMINIO_VERSION
+#define DOMINIO_VERSION "0"
+#endif
+
+namespace {
+
+/// The parser's complaint in Italian, with what it names.
+std::string usageProblem(const CLI::ParseError& e) {
+  const std::string what = e.what();
+  const std::string named = what.substr(what.find_last_of(':') == std::string::npos ? 0 : what.find_last_of(':') + 1);
+  if (dynamic_cast<const CLI::ExtrasError*>(&e)) return "argomento non previsto:" + named;
+  if (dynamic_cast<const CLI::RequiredError*>(&e)) return "nessun FILE da verificare";
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) return "valore mancante per un'opzione: " + what;
+  if (dynamic_cast<const CLI::ValidationError*>(&e) || dynamic_cast<const CLI::ConversionError*>(&e))
+    return "valore non valido: " + what;
+  return what;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  int status = 0;
-  for (int i = 1; i < argc; ++i) {
-    InputFile file;
-    if (!openInputFile(argv[i], NameEncoding::latin1, file)) {
-      std::fprintf(stderr, "%s: impossibile aprire il file\n", argv[i]);
-      status = 2;
-      continue;
-    }
-    SectionData section;
-    ChunkSource source = [&file](char* buffer, size_t size) {
-      ChunkRead chunk;
-      chunk.count = readInputChunk(file, buffer, size, chunk.failure);
-      return chunk;
-    };
-    SectionReadResult read = parseSectionData(source, argv[i], section);
-    closeInputFile(file);
-    if (read.status != SectionReadStatus::read) {
-      std::fprintf(stderr, "%s: %s\n", read.failure.c_str(), read.detail.c_str());
-      status = 2;
-      continue;
-    }
-    DomainNodes nodes = computeDomainNodes(section);
-    bool inside = isDesignPointInside(section, nodes);
-    std::printf("%s: %s\n", argv[i], inside ? "entro i limiti" : "fuori dai limiti");
-    if (!inside && status == 0) status = 1;
-    if (isDomainTableAsked(section.exportChoice))
-      writeDomainTableFile(std::string(argv[i]) + ".csv", section, nodes, WriteMode::createNew);
+  CLI::App app{
+      "Verifica a presso-flessione retta di sezioni rettangolari in c.a. (SLU), contro il dominio N-M esatto.\n"
+      "Ogni FILE \xc3\xa8 un file di dati di sezione (17 righe) o, se finisce in .csv, una tabella di sezioni\n"
+      "(colonne project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc, label facoltativa).\n\n"
+      "Esempio: dominio-mn-batch --format csv --tables tabelle trave.txt sezioni.csv > esiti.csv\n\n"
+      "Stato d'uscita: 0 tutte verificate, 1 qualcuna non verificata, 2 errori di input o d'uso.",
+      "dominio-mn-batch"};
+  app.set_version_flag("--version", std::string("dominio-mn-batch ") + DOMINIO_VERSION, "mostra la versione ed esce");
+  BatchOptions options;
+  std::string format = "text";
+  app.add_option("--format", format, "formato dei risultati: text (tabella, predefinito), csv o jsonl")
+      ->check(CLI::IsMember({"text", "csv", "jsonl"}))
+      ->type_name("FORMATO");
+  app.add_option("--tables", options.tablesFolder, "scrive anche la tabella dei 12 nodi di ogni sezione in DIR")
+      ->type_name("DIR");
+  app.add_option("--png", options.pngFolder, "disegna anche il grafico di ogni sezione in DIR (PNG)")
+      ->type_name("DIR");
+  app.add_option("--svg", options.svgFolder, "disegna anche il dominio esatto di ogni sezione in DIR (SVG)")
+      ->type_name("DIR");
+  app.add_option("--report", options.reportFile, "scrive anche una relazione HTML stampabile in FILE")
+      ->type_name("FILE");
+  app.add_flag("--force", options.force, "sovrascrive i file che esistono gi\xc3\xa0");
+  app.add_option("files", options.files, "file di dati di sezione e tabelle di sezioni (.csv)")
+      ->required()
+      ->type_name("FILE");
+  app.set_help_flag("-h,--help", "mostra questo aiuto ed esce");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::printf("dominio-mn-batch %s\n", DOMINIO_VERSION);
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    // One line and a hint, whatever the parser's own code.
+    std::fprintf(stderr, "dominio-mn-batch: %s (vedi dominio-mn-batch --help)\n", usageProblem(e).c_str());
+    return batchTrouble;
   }
-  return status;
+  options.format = format == "csv" ? OutputFormat::csv : format == "jsonl" ? OutputFormat::jsonl : OutputFormat::text;
+  return runBatch(options);
 }

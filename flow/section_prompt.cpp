@@ -1,5 +1,6 @@
 #include "flow/section_prompt.h"
 
+#include "flow/file_source.h"
 #include "flow/screens.h"
 #include "flow/section_messages.h"
 #include "input/section_reader.h"
@@ -13,12 +14,7 @@ namespace {
 constexpr size_t fileNameLength = 15;
 
 void readOpenFile(InputFile& file, const std::string& name, SectionData& data) {
-  ChunkSource source = [&file](char* buffer, size_t size) {
-    ChunkRead chunk;
-    chunk.count = readInputChunk(file, buffer, size, chunk.failure);
-    return chunk;
-  };
-  SectionReadResult read = parseSectionData(source, name, data);
+  SectionReadResult read = parseSectionData(chunkSourceOf(file), name, data);
   std::string closeFailure = closeInputFile(file);
   if (read.status != SectionReadStatus::read) reportFailure(read.failure, read.detail);
   if (!closeFailure.empty())

@@ -66,3 +66,23 @@ std::string windows1252ToUtf8(std::string_view bytes) {
   }
   return out;
 }
+
+std::string utf8ToLatin1(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+    if ((c == 0xc2 || c == 0xc3) && i + 1 < utf8.size())
+      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3f));
+    else
+      out += '?';
+    i += length;
+  }
+  return out;
+}

@@ -15,3 +15,6 @@ bool isValidUtf8(std::string_view bytes);
 
 /// Converts Windows-1252 bytes to UTF-8; the five unassigned bytes become U+FFFD.
 std::string windows1252ToUtf8(std::string_view bytes);
+
+/// Converts UTF-8 to ISO 8859-1; characters it has no byte for become "?".
+std::string utf8ToLatin1(std::string_view utf8);

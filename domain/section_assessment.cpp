@@ -1,0 +1,41 @@
+#include "domain/section_assessment.h"
+
+#include "domain/bounds_check.h"
+#include "domain/section_data.h"
+
+bool haveSameResistance(const SectionData& a, const SectionData& b) {
+  return a.width == b.width && a.height == b.height && a.topCover == b.topCover && a.bottomCover == b.bottomCover &&
+         a.topSteelArea == b.topSteelArea && a.bottomSteelArea == b.bottomSteelArea &&
+         a.steelYieldStrength == b.steelYieldStrength && a.concreteCubeStrength == b.concreteCubeStrength &&
+         a.concreteUltimateStrain == b.concreteUltimateStrain && a.steelUltimateStrain == b.steelUltimateStrain &&
+         a.concreteStrengthFactor == b.concreteStrengthFactor;
+}
+
+SectionResistance assessResistance(const SectionData& s) {
+  SectionResistance r;
+  SectionCheck check = checkSectionSoundness(s);
+  if (check.soundness == SectionSoundness::unsound) {
+    r.problem = check.problem;
+    return r;
+  }
+  r.sound = true;
+  r.nodes = computeDomainNodes(s);
+  r.domain = prepareExactDomain(s);
+  for (size_t k = 0; k < r.nodes.size(); ++k) {
+    double eta = radialUtilisation(r.domain, r.nodes[k].axialForce, r.nodes[k].moment);
+    if (eta > unsafeNodeUtilisation) r.unsafeNodes.push_back({static_cast<int>(k + 1), eta});
+  }
+  return r;
+}
+
+ActionCheck checkActions(const SectionResistance& r, double nEd, double mEd) {
+  ActionCheck a;
+  SectionData point;
+  point.designAxialForce = nEd;
+  point.designMoment = mEd;
+  a.boxCheck = isDesignPointInside(point, r.nodes);
+  a.nodesCheck = isInsideNodePolygon(r.nodes, nEd, mEd);
+  a.exact = checkExactly(r.domain, nEd, mEd);
+  a.verified = a.exact.utilisation <= 1;
+  return a;
+}

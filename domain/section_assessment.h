@@ -1,0 +1,44 @@
+#pragma once
+// Everything the batch check finds out about one section and its design point.
+
+#include "domain/domain_nodes.h"
+#include "domain/exact_domain.h"
+
+#include <string>
+#include <vector>
+
+struct SectionData;
+
+/// Radial utilisation above which a node counts as outside the exact domain.
+constexpr double unsafeNodeUtilisation = 1.005;
+
+struct UnsafeNode {
+  int node = 0;  ///< 1 to 12
+  double utilisation = 0;
+};
+
+/// What depends on the section alone, worked out once for all its actions.
+struct SectionResistance {
+  bool sound = false;
+  std::string problem;  ///< Italian, naming the value, when not sound
+  DomainNodes nodes{};
+  ExactDomain domain;
+  std::vector<UnsafeNode> unsafeNodes;  ///< nodes of the twelve outside the exact domain
+};
+
+/// The resistance of a section; an unsound one gets only its problem.
+SectionResistance assessResistance(const SectionData& section);
+
+/// Whether two sections have the same geometry and materials (the actions,
+/// scales, texts and export choice aside).
+bool haveSameResistance(const SectionData& a, const SectionData& b);
+
+/// One design point against a sound section's resistance.
+struct ActionCheck {
+  bool boxCheck = false;    ///< within the extreme values of the nodes
+  bool nodesCheck = false;  ///< inside or on the twelve-node polygon
+  ExactCheck exact;
+  bool verified = false;    ///< η <= 1: inside the exact domain
+};
+
+ActionCheck checkActions(const SectionResistance& resistance, double nEd, double mEd);

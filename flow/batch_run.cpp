@@ -1,0 +1,234 @@
+#include "flow/batch_run.h"
+
+#include "domain/section_assessment.h"
+#include "domain/section_data.h"
+#include "flow/file_source.h"
+#include "input/section_reader.h"
+#include "input/section_table.h"
+#include "output/batch_record.h"
+#include "output/domain_table.h"
+#include "platform/output_stream.h"
+#include "platform/text_encoding.h"
+#include "platform/text_file.h"
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <set>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// A progress line on a terminal, once the batch has run for a second.
+struct Progress {
+  bool shown = false;
+  bool enabled = false;
+  Clock::time_point start = Clock::now();
+  Clock::time_point last = start;
+};
+
+struct BatchState {
+  explicit BatchState(const BatchOptions& o) : options(o) {}
+  const BatchOptions& options;
+  OutputStream out{1, {}, false, {}};
+  OutputStream err{2, {}, false, {}};
+  BatchCounts counts;
+  bool trouble = false;
+  std::set<std::string> writtenNames;
+  Progress progress;
+  // The last section's resistance: rows with other actions reuse it.
+  std::unique_ptr<SectionResistance> resistance;
+  SectionData resistanceOf;
+};
+
+std::string utf8Name(const std::string& bytes) { return isValidUtf8(bytes) ? bytes : windows1252ToUtf8(bytes); }
+
+void clearProgress(BatchState& s) {
+  if (!s.progress.shown) return;
+  writeOutput(s.err, "\r\x1b[K");
+  flushOutput(s.err);
+  s.progress.shown = false;
+}
+
+/// One line on standard error: "dominio-mn-batch: <kind>: <message>".
+void say(BatchState& s, const char* kind, const std::string& message) {
+  clearProgress(s);
+  writeOutput(s.err, std::string("dominio-mn-batch: ") + kind + ": " + message + "\n");
+  flushOutput(s.err);
+}
+
+void fail(BatchRecord& r, const std::string& message) { r.error = recordPlace(r) + ": " + message; }
+
+void showProgress(BatchState& s, size_t fileIndex, double fractionOfFile, long long rows) {
+  Progress& p = s.progress;
+  if (!p.enabled) return;
+  Clock::time_point now = Clock::now();
+  if (now - p.start < std::chrono::seconds(1) || now - p.last < std::chrono::milliseconds(200)) return;
+  p.last = now;
+  const double elapsed = std::chrono::duration<double>(now - p.start).count();
+  const size_t total = s.options.files.size();
+  const double done = (static_cast<double>(fileIndex) + fractionOfFile) / static_cast<double>(total);
+  const double left = done > 0 ? elapsed * (1 - done) / done : 0;
+  char line[200];
+  std::snprintf(line, sizeof line, "\r\x1b[Kfile %zu/%zu  %3.0f%%  %lld sezioni  %.0f sezioni/s  mancano %.0f s",
+                fileIndex + 1, total, fractionOfFile * 100, static_cast<long long>(s.counts.verified + s.counts.notVerified + s.counts.errors),
+                static_cast<double>(s.counts.verified + s.counts.notVerified + s.counts.errors) / elapsed, left);
+  (void)rows;
+  writeOutput(s.err, line);
+  flushOutput(s.err);
+  p.shown = true;
+}
+
+/// The stem of a file name: without its folders and its last extension.
+std::string stemOf(const std::string& name) {
+  std::string base = name.substr(name.find_last_of('/') + 1);
+  size_t dot = base.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+std::string outputPath(const std::string& folder, const BatchRecord& r, const char* extension) {
+  std::string name = stemOf(r.source);
+  if (r.row > 0) name += "-" + std::to_string(r.row);
+  return folder + "/" + name + extension;
+}
+
+/// Claims a path for this run; false when another source took it already.
+bool claimPath(BatchState& s, const std::string& path, BatchRecord& r) {
+  if (s.writtenNames.insert(path).second) return true;
+  fail(r, path + " \xc3\xa8 gi\xc3\xa0 scritto da un'altra sorgente con lo stesso nome");
+  return false;
+}
+
+void writeTableFile(BatchState& s, BatchRecord& r, const SectionData& section) {
+  const std::string path = outputPath(s.options.tablesFolder, r, ".csv");
+  if (!claimPath(s, path, r)) return;
+  // The interactive program's bytes: a single-byte title.
+  const std::string title = r.row > 0 ? utf8ToLatin1(section.projectName) : section.projectName;
+  WriteResult written = writeWholeFile(path, domainTableText(title, r.resistance->nodes),
+                                       s.options.force ? WriteMode::replace : WriteMode::createNew);
+  if (written.status == WriteStatus::written) return;
+  fail(r, written.status == WriteStatus::alreadyExists ? path + " esiste gi\xc3\xa0 (--force per sovrascriverlo)"
+                                                       : "impossibile scrivere " + path + ": " + written.message);
+}
+
+void emit(BatchState& s, BatchRecord& r, const SectionData* section) {
+  if (r.resistance && !s.options.tablesFolder.empty()) writeTableFile(s, r, *section);
+  if (!r.error.empty()) {
+    say(s, "errore", r.error);
+    s.trouble = true;
+  }
+  countRecord(s.counts, r);
+  switch (s.options.format) {
+  case OutputFormat::text: writeOutput(s.out, textLine(r)); break;
+  case OutputFormat::csv: writeOutput(s.out, csvLine(r)); break;
+  case OutputFormat::jsonl: writeOutput(s.out, jsonLine(r)); break;
+  }
+}
+
+/// The resistance of the section, reused from the previous record when only the actions differ.
+const SectionResistance& resistanceFor(BatchState& s, const SectionData& section, const std::string& place) {
+  if (s.resistance && haveSameResistance(s.resistanceOf, section)) return *s.resistance;
+  s.resistance = std::make_unique<SectionResistance>(assessResistance(section));
+  s.resistanceOf = section;
+  for (const UnsafeNode& node : s.resistance->unsafeNodes) say(s, "avviso", place + ": " + unsafeNodeWarning(node));
+  return *s.resistance;
+}
+
+void checkSection(BatchState& s, BatchRecord& r, const SectionData& section) {
+  r.nEd = section.designAxialForce;
+  r.mEd = section.designMoment;
+  r.hasActions = true;
+  SectionCheck soundness = checkSectionSoundness(section);
+  if (soundness.soundness == SectionSoundness::unsound) {
+    fail(r, soundness.problem);
+    return;
+  }
+  const SectionResistance& resistance = resistanceFor(s, section, recordPlace(r));
+  r.resistance = &resistance;
+  r.check = checkActions(resistance, r.nEd, r.mEd);
+}
+
+/// Opens the file named on the command line; a failure is the record's error, emitted.
+bool openNamedFile(BatchState& s, const std::string& name, BatchRecord& r, InputFile& file) {
+  r.source = utf8Name(name);
+  if (openInputFile(name, NameEncoding::latin1, file)) return true;
+  fail(r, "impossibile aprire il file (non esiste, non \xc3\xa8 un file regolare o non \xc3\xa8 leggibile)");
+  emit(s, r, nullptr);
+  return false;
+}
+
+void checkDataFile(BatchState& s, const std::string& name) {
+  BatchRecord r;
+  InputFile file;
+  if (!openNamedFile(s, name, r, file)) return;
+  SectionData section;
+  SectionReadResult read = parseSectionData(chunkSourceOf(file), name, section);
+  std::string closeFailure = closeInputFile(file);
+  if (read.status != SectionReadStatus::read || !closeFailure.empty()) {
+    fail(r, read.status != SectionReadStatus::read ? read.failure + ": " + latin1ToUtf8(read.detail)
+                                                   : "errore nella chiusura: " + closeFailure);
+    emit(s, r, nullptr);
+    return;
+  }
+  r.project = latin1ToUtf8(section.projectName);
+  checkSection(s, r, section);
+  emit(s, r, &section);
+}
+
+void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
+  BatchRecord fileRecord;
+  InputFile file;
+  if (!openNamedFile(s, name, fileRecord, file)) return;
+  const long long size = fileSize(name);
+  SectionTableReader reader;
+  TableStatus status = startSectionTable(reader, chunkSourceOf(file));
+  TableRow row;
+  while (status == TableStatus::row) {
+    status = readSectionTableRow(reader, row);
+    if (status != TableStatus::row) break;
+    BatchRecord r;
+    r.source = fileRecord.source;
+    r.row = row.number;
+    r.project = row.section.projectName;
+    if (row.error.empty()) checkSection(s, r, row.section);
+    else fail(r, row.error);
+    emit(s, r, &row.section);
+    if (size > 0)
+      showProgress(s, fileIndex, static_cast<double>(reader.bytesRead) / static_cast<double>(size), row.number);
+  }
+  closeInputFile(file);
+  if (status == TableStatus::badHeader || status == TableStatus::readFailed) {
+    fail(fileRecord, reader.problem);
+    emit(s, fileRecord, nullptr);
+  }
+}
+
+bool endsWithCsv(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".csv";
+}
+
+}  // namespace
+
+int runBatch(const BatchOptions& options) {
+  BatchState s(options);
+  s.progress.enabled = isTerminal(2);
+  if (options.format == OutputFormat::text) writeOutput(s.out, textHeader());
+  if (options.format == OutputFormat::csv) writeOutput(s.out, csvHeader());
+  for (size_t i = 0; i < options.files.size(); ++i) {
+    if (endsWithCsv(options.files[i])) checkTable(s, i, options.files[i]);
+    else checkDataFile(s, options.files[i]);
+    showProgress(s, i + 1 < options.files.size() ? i + 1 : i, i + 1 < options.files.size() ? 0 : 1, 0);
+  }
+  clearProgress(s);
+  if (options.format == OutputFormat::text) writeOutput(s.out, textSummary(s.counts));
+  if (!flushOutput(s.out)) {
+    say(s, "errore", "scrittura dei risultati non riuscita: " + s.out.failure);
+    return batchTrouble;
+  }
+  if (s.trouble || s.counts.errors > 0) return batchTrouble;
+  return s.counts.notVerified > 0 ? batchSomeNotVerified : batchAllVerified;
+}

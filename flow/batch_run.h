@@ -1,0 +1,26 @@
+#pragma once
+// The batch check: every file named, each data file or table row one record.
+
+#include <string>
+#include <vector>
+
+enum class OutputFormat { text, csv, jsonl };
+
+struct BatchOptions {
+  OutputFormat format = OutputFormat::text;
+  std::string tablesFolder;  ///< empty: no table files
+  std::string pngFolder;
+  std::string svgFolder;
+  std::string reportFile;
+  bool force = false;        ///< overwrite files that exist
+  std::vector<std::string> files;
+};
+
+/// Exit statuses: all verified, some not verified, some input or usage error.
+constexpr int batchAllVerified = 0;
+constexpr int batchSomeNotVerified = 1;
+constexpr int batchTrouble = 2;
+
+/// Checks every file in order, writes the records to standard output and the
+/// errors and warnings to standard error; returns the exit status.
+int runBatch(const BatchOptions& options);

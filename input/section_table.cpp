@@ -1,0 +1,219 @@
+#include "input/section_table.h"
+
+#include "platform/text_encoding.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// A field this long is no spreadsheet cell (an unclosed quote, most likely):
+// the rest is dropped so that memory stays flat.
+constexpr size_t longestField = 1 << 16;
+constexpr size_t shownCellLength = 40;
+
+int peekByte(SectionTableReader& r) {
+  if (r.pos < r.end) return static_cast<unsigned char>(r.buffer[r.pos]);
+  if (r.atEnd) return -1;
+  ChunkRead chunk = r.source(r.buffer.data(), r.buffer.size());
+  if (!chunk.failure.empty()) r.readFailure = chunk.failure;
+  if (chunk.count == 0 || !chunk.failure.empty()) {
+    r.atEnd = true;
+    return -1;
+  }
+  r.pos = 0;
+  r.end = chunk.count;
+  r.bytesRead += static_cast<long long>(chunk.count);
+  return static_cast<unsigned char>(r.buffer[0]);
+}
+
+/// Reads one record into r.fields; false at the end of the input. A quoted
+/// field may hold separators and line ends; "" in it is one quote.
+bool readRecord(SectionTableReader& r, char separator, bool& tooLong) {
+  r.fields.clear();
+  tooLong = false;
+  if (peekByte(r) < 0) return false;
+  r.fields.emplace_back();
+  bool quoted = false, wasQuoted = false;
+  for (;;) {
+    int c = peekByte(r);
+    if (c < 0) return true;
+    ++r.pos;
+    std::string& field = r.fields.back();
+    if (quoted) {
+      if (c == '"') {
+        if (peekByte(r) == '"') {
+          ++r.pos;
+        } else {
+          quoted = false;
+          continue;
+        }
+      }
+    } else if (c == '"' && !wasQuoted && field.find_first_not_of(" ") == std::string::npos) {
+      quoted = wasQuoted = true;
+      field.clear();
+      continue;
+    } else if (c == separator) {
+      r.fields.emplace_back();
+      wasQuoted = false;
+      continue;
+    } else if (c == '\n') {
+      return true;
+    } else if (c == '\r') {
+      if (peekByte(r) == '\n') ++r.pos;
+      return true;
+    }
+    if (field.size() < longestField) field += static_cast<char>(c);
+    else tooLong = true;
+  }
+}
+
+std::string trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::string asUtf8(const std::string& text) { return isValidUtf8(text) ? text : windows1252ToUtf8(text); }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+char separatorOfHeader(std::string_view header) {
+  size_t semicolons = 0, tabs = 0, commas = 0;
+  bool quoted = false;
+  for (char c : header) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    semicolons += c == ';';
+    tabs += c == '\t';
+    commas += c == ',';
+  }
+  if (semicolons >= tabs && semicolons >= commas && semicolons > 0) return ';';
+  if (tabs >= commas && tabs > 0) return '\t';
+  return ',';
+}
+
+/// The numbers of a row, by column, with the field they come from.
+constexpr struct {
+  TableColumn column;
+  double SectionData::*field;
+} numberColumns[] = {
+    {TableColumn::width, &SectionData::width},
+    {TableColumn::height, &SectionData::height},
+    {TableColumn::topCover, &SectionData::topCover},
+    {TableColumn::bottomCover, &SectionData::bottomCover},
+    {TableColumn::topSteelArea, &SectionData::topSteelArea},
+    {TableColumn::bottomSteelArea, &SectionData::bottomSteelArea},
+    {TableColumn::steelYieldStrength, &SectionData::steelYieldStrength},
+    {TableColumn::concreteCubeStrength, &SectionData::concreteCubeStrength},
+    {TableColumn::designAxialForce, &SectionData::designAxialForce},
+    {TableColumn::designMoment, &SectionData::designMoment},
+    {TableColumn::concreteUltimateStrain, &SectionData::concreteUltimateStrain},
+    {TableColumn::steelUltimateStrain, &SectionData::steelUltimateStrain},
+    {TableColumn::concreteStrengthFactor, &SectionData::concreteStrengthFactor},
+};
+
+bool isBlankRecord(const std::vector<std::string>& fields) {
+  return std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return trimmed(f).empty(); });
+}
+
+}  // namespace
+
+TableStatus startSectionTable(SectionTableReader& r, ChunkSource source) {
+  r.source = std::move(source);
+  // The header's own separator is not known yet: read its line whole.
+  bool tooLong = false;
+  if (!readRecord(r, '\0', tooLong) || r.fields.empty()) {
+    if (!r.readFailure.empty()) {
+      r.problem = "errore di lettura: " + r.readFailure;
+      return TableStatus::readFailed;
+    }
+    r.problem = "tabella senza riga di intestazione";
+    return TableStatus::badHeader;
+  }
+  std::string header = r.fields[0];
+  if (header.rfind("\xef\xbb\xbf", 0) == 0) header.erase(0, 3);
+  r.separator = separatorOfHeader(header);
+  r.decimalComma = r.separator != ',';
+  // Split the header like any record.
+  std::vector<std::string> names;
+  {
+    std::string name;
+    bool quoted = false;
+    for (char c : header) {
+      if (c == '"') quoted = !quoted;
+      else if (c == r.separator && !quoted) names.push_back(std::exchange(name, {}));
+      else name += c;
+    }
+    names.push_back(name);
+  }
+  std::string missing;
+  for (int k = 0; k < tableColumnCount; ++k) {
+    r.fieldOf[static_cast<size_t>(k)] = -1;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (!equalsIgnoringCase(trimmed(names[i]), sectionTableColumnNames[k])) continue;
+      r.fieldOf[static_cast<size_t>(k)] = static_cast<int>(i);
+      break;
+    }
+    if (r.fieldOf[static_cast<size_t>(k)] < 0 && static_cast<TableColumn>(k) != TableColumn::label)
+      missing += std::string(missing.empty() ? "" : ", ") + sectionTableColumnNames[k];
+  }
+  if (!missing.empty()) {
+    r.problem = "colonna mancante nell'intestazione: " + missing;
+    return TableStatus::badHeader;
+  }
+  return TableStatus::row;
+}
+
+TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
+  for (;;) {
+    bool tooLong = false;
+    if (!readRecord(r, r.separator, tooLong)) {
+      if (!r.readFailure.empty()) {
+        r.problem = "errore di lettura: " + r.readFailure;
+        return TableStatus::readFailed;
+      }
+      return TableStatus::end;
+    }
+    ++r.rowNumber;
+    if (isBlankRecord(r.fields)) continue;
+    row = TableRow{};
+    row.number = r.rowNumber;
+    auto field = [&](TableColumn column) -> const std::string* {
+      int index = r.fieldOf[static_cast<size_t>(column)];
+      return index >= 0 && static_cast<size_t>(index) < r.fields.size() ? &r.fields[static_cast<size_t>(index)]
+                                                                          : nullptr;
+    };
+    const std::string* project = field(TableColumn::project);
+    const std::string* label = field(TableColumn::label);
+    // A label names the row; an empty one leaves the project's name.
+    const std::string* name = label && !trimmed(*label).empty() ? label : project;
+    row.section.projectName = name ? asUtf8(*name) : std::string();
+    if (tooLong) {
+      row.error = "un campo supera " + std::to_string(longestField) + " byte";
+      return TableStatus::row;
+    }
+    for (const auto& number : numberColumns) {
+      const char* name = sectionTableColumnNames[static_cast<int>(number.column)];
+      const std::string* cell = field(number.column);
+      if (!cell) {
+        row.error = std::string("colonna ") + name + ": cella mancante";
+        return TableStatus::row;
+      }
+      std::string text = trimmed(*cell);
+      if (r.decimalComma) std::replace(text.begin(), text.end(), ',', '.');
+      if (!parseDecimalNumber(text, row.section.*number.field)) {
+        std::string shown = asUtf8(trimmed(*cell).substr(0, shownCellLength));
+        row.error = std::string("colonna ") + name + ": \"" + shown + "\" non \xc3\xa8 un numero";
+        return TableStatus::row;
+      }
+    }
+    return TableStatus::row;
+  }
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The section table: a spreadsheet's table of sections, one per row under a
+// header row that names the columns. Read as a stream, one row at a time.
+
+#include "domain/section_data.h"
+#include "input/section_reader.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+/// The columns, in the order of `sectionTableColumnNames`.
+enum class TableColumn {
+  project, width, height, topCover, bottomCover, topSteelArea, bottomSteelArea, steelYieldStrength,
+  concreteCubeStrength, designAxialForce, designMoment, concreteUltimateStrain, steelUltimateStrain,
+  concreteStrengthFactor, label,
+};
+constexpr int tableColumnCount = 15;
+
+/// The names in the header, matched without regard to case; `label` is optional.
+inline constexpr const char* sectionTableColumnNames[tableColumnCount] = {
+    "project", "b", "h", "c_top", "c_bot", "A_top", "A_bot", "fyk", "Rck", "N_Ed", "M_Ed", "eps_cu", "eps_su", "kc",
+    "label",
+};
+
+enum class TableStatus {
+  row,        ///< a row was read (it may carry its own error)
+  end,        ///< no more rows
+  badHeader,  ///< no header, or a column is missing: the whole table is unusable
+  readFailed, ///< the file's bytes could not be read
+};
+
+struct TableRow {
+  long long number = 0;  ///< 1 for the first row under the header
+  SectionData section;   ///< texts in UTF-8; the label, when there is one, as projectName
+  std::string error;     ///< Italian, naming the column and its text; empty when the row is sound
+};
+
+/// The reading state of one table.
+struct SectionTableReader {
+  ChunkSource source;
+  std::vector<char> buffer = std::vector<char>(1 << 16);
+  size_t pos = 0, end = 0;
+  bool atEnd = false;
+  std::string readFailure;
+  long long bytesRead = 0;
+  char separator = ';';
+  bool decimalComma = false;
+  std::array<int, tableColumnCount> fieldOf{};  ///< field index of each column, -1 when absent
+  long long rowNumber = 0;
+  std::vector<std::string> fields;  ///< the record in hand, reused
+  std::string problem;              ///< Italian, after badHeader or readFailed
+};
+
+/// Reads the header: the separator (";", "," or a tab, the most frequent in
+/// the header), whether a decimal comma is taken (with ";" or a tab), and
+/// where each column is. A byte-order mark is skipped.
+TableStatus startSectionTable(SectionTableReader& reader, ChunkSource source);
+
+/// Reads the next row that holds anything. Texts that are not valid UTF-8 are
+/// taken as Windows-1252. A bad cell gives the row an error; the next row
+/// reads on regardless.
+TableStatus readSectionTableRow(SectionTableReader& reader, TableRow& row);

@@ -1,0 +1,277 @@
+#include "output/batch_record.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+void appendNumber(std::string& out, double value, const char* nullText) {
+  if (!std::isfinite(value)) {
+    out += nullText;
+    return;
+  }
+  char buffer[32];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  out.append(buffer, end);
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default:
+      if (static_cast<unsigned char>(c) < 0x20) {
+        static const char hex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += hex[(c >> 4) & 0xf];
+        out += hex[c & 0xf];
+      } else {
+        out += c;
+      }
+    }
+  }
+  out += '"';
+}
+
+void appendCsvText(std::string& out, std::string_view text) {
+  if (text.find_first_of(";\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+const char* booleanText(bool value) { return value ? "true" : "false"; }
+
+std::string unsafeNodesText(const SectionResistance& r) {
+  std::string text;
+  for (const UnsafeNode& node : r.unsafeNodes) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(node.node);
+    text += ':';
+    appendNumber(text, node.utilisation, "");
+  }
+  return text;
+}
+
+/// Code points in UTF-8 text: what a terminal shows as its width.
+size_t displayWidth(std::string_view text) {
+  size_t width = 0;
+  for (char c : text) width += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return width;
+}
+
+/// The text cut or padded to `width` columns; a cut ends in "…".
+std::string fitted(std::string_view text, size_t width, bool alignRight = false) {
+  std::string out;
+  if (displayWidth(text) > width) {
+    size_t kept = 0, i = 0;
+    for (; i < text.size(); ++i) {
+      if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80 && kept++ == width - 1) break;
+    }
+    out = std::string(text.substr(0, i)) + "\xe2\x80\xa6";
+    return out;
+  }
+  std::string padding(width - displayWidth(text), ' ');
+  return alignRight ? padding + std::string(text) : std::string(text) + padding;
+}
+
+std::string fixed(double value, int decimals) {
+  if (std::isnan(value)) return "-";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buffer[64];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
+  if (end == buffer + sizeof buffer) return value > 0 ? ">1e60" : "<-1e60";
+  return std::string(buffer, end);
+}
+
+constexpr size_t sourceWidth = 24, projectWidth = 28, numberWidth = 11, utilisationWidth = 8;
+
+}  // namespace
+
+Verdict verdictOf(const BatchRecord& r) {
+  if (!r.resistance || !r.error.empty()) return Verdict::error;
+  return r.check.verified ? Verdict::verified : Verdict::notVerified;
+}
+
+std::string shortestNumber(double value) {
+  std::string out;
+  appendNumber(out, value, "");
+  return out;
+}
+
+std::string recordPlace(const BatchRecord& r) {
+  return r.row > 0 ? r.source + ", riga " + std::to_string(r.row) : r.source;
+}
+
+std::string csvHeader() {
+  return "source;row;project;n_ed;m_ed;n_rd_min;n_rd_max;m_rd_min;m_rd_max;utilisation;box_check;nodes_check;"
+         "exact_check;unsafe_nodes;error\n";
+}
+
+std::string csvLine(const BatchRecord& r) {
+  std::string out;
+  out.reserve(256);
+  appendCsvText(out, r.source);
+  out += ';';
+  if (r.row > 0) out += std::to_string(r.row);
+  out += ';';
+  appendCsvText(out, r.project);
+  out += ';';
+  if (r.hasActions) appendNumber(out, r.nEd, "");
+  out += ';';
+  if (r.hasActions) appendNumber(out, r.mEd, "");
+  out += ';';
+  if (r.resistance) {
+    const ExactCheck& e = r.check.exact;
+    appendNumber(out, e.axialMin, "");
+    out += ';';
+    appendNumber(out, e.axialMax, "");
+    out += ';';
+    if (e.moments.exists) appendNumber(out, e.moments.lowest, "");
+    out += ';';
+    if (e.moments.exists) appendNumber(out, e.moments.highest, "");
+    out += ';';
+    appendNumber(out, e.utilisation, "");
+    out += ';';
+    out += booleanText(r.check.boxCheck);
+    out += ';';
+    out += booleanText(r.check.nodesCheck);
+    out += ';';
+    out += booleanText(r.check.verified);
+    out += ';';
+    out += unsafeNodesText(*r.resistance);
+    out += ';';
+  } else {
+    out += ";;;;;;;;;";
+  }
+  appendCsvText(out, r.error);
+  out += '\n';
+  return out;
+}
+
+std::string jsonLine(const BatchRecord& r) {
+  std::string out;
+  out.reserve(768);
+  out += "{\"source\":";
+  appendJsonString(out, r.source);
+  out += ",\"row\":";
+  out += r.row > 0 ? std::to_string(r.row) : "null";
+  out += ",\"project\":";
+  appendJsonString(out, r.project);
+  out += ",\"n_ed\":";
+  appendNumber(out, r.hasActions ? r.nEd : NAN, "null");
+  out += ",\"m_ed\":";
+  appendNumber(out, r.hasActions ? r.mEd : NAN, "null");
+  const ExactCheck* e = r.resistance ? &r.check.exact : nullptr;
+  const bool moments = e && e->moments.exists;
+  out += ",\"n_rd_min\":";
+  appendNumber(out, e ? e->axialMin : NAN, "null");
+  out += ",\"n_rd_max\":";
+  appendNumber(out, e ? e->axialMax : NAN, "null");
+  out += ",\"m_rd_min\":";
+  appendNumber(out, moments ? e->moments.lowest : NAN, "null");
+  out += ",\"m_rd_max\":";
+  appendNumber(out, moments ? e->moments.highest : NAN, "null");
+  out += ",\"utilisation\":";
+  appendNumber(out, e ? e->utilisation : NAN, "null");
+  out += ",\"box_check\":";
+  out += e ? booleanText(r.check.boxCheck) : "null";
+  out += ",\"nodes_check\":";
+  out += e ? booleanText(r.check.nodesCheck) : "null";
+  out += ",\"exact_check\":";
+  out += e ? booleanText(r.check.verified) : "null";
+  out += ",\"nodes\":";
+  if (r.resistance) {
+    out += '[';
+    for (size_t k = 0; k < r.resistance->nodes.size(); ++k) {
+      if (k > 0) out += ',';
+      out += '[';
+      appendNumber(out, r.resistance->nodes[k].axialForce, "null");
+      out += ',';
+      appendNumber(out, r.resistance->nodes[k].moment, "null");
+      out += ']';
+    }
+    out += ']';
+  } else {
+    out += "null";
+  }
+  out += ",\"unsafe_nodes\":";
+  if (r.resistance) {
+    out += '[';
+    for (size_t k = 0; k < r.resistance->unsafeNodes.size(); ++k) {
+      const UnsafeNode& node = r.resistance->unsafeNodes[k];
+      if (k > 0) out += ',';
+      out += "{\"node\":" + std::to_string(node.node) + ",\"utilisation\":";
+      appendNumber(out, node.utilisation, "null");
+      out += '}';
+    }
+    out += ']';
+  } else {
+    out += "null";
+  }
+  out += ",\"error\":";
+  if (r.error.empty()) out += "null";
+  else appendJsonString(out, r.error);
+  out += "}\n";
+  return out;
+}
+
+std::string textHeader() {
+  return fitted("Sorgente", sourceWidth) + " " + fitted("Progetto", projectWidth) + " " +
+         fitted("NEd [kN]", numberWidth, true) + " " + fitted("MEd [kNm]", numberWidth, true) + " " +
+         fitted("MRd- [kNm]", numberWidth, true) + " " + fitted("MRd+ [kNm]", numberWidth, true) + " " +
+         fitted("\xce\xb7", utilisationWidth, true) + "  Esito\n";
+}
+
+std::string textLine(const BatchRecord& r) {
+  std::string source = r.row > 0 ? r.source + ":" + std::to_string(r.row) : r.source;
+  std::string out = fitted(source, sourceWidth) + " " + fitted(r.project, projectWidth) + " ";
+  auto number = [&](double v, bool known, int decimals, size_t width) {
+    out += fitted(known ? fixed(v, decimals) : "-", width, true);
+    out += ' ';
+  };
+  number(r.nEd, r.hasActions, 2, numberWidth);
+  number(r.mEd, r.hasActions, 2, numberWidth);
+  const bool moments = r.resistance && r.check.exact.moments.exists;
+  number(r.check.exact.moments.lowest, moments, 2, numberWidth);
+  number(r.check.exact.moments.highest, moments, 2, numberWidth);
+  number(r.check.exact.utilisation, r.resistance != nullptr, 3, utilisationWidth);
+  switch (verdictOf(r)) {
+  case Verdict::verified: out += " verificata"; break;
+  case Verdict::notVerified: out += " NON verificata"; break;
+  case Verdict::error: out += " errore"; break;
+  }
+  out += '\n';
+  return out;
+}
+
+void countRecord(BatchCounts& counts, const BatchRecord& r) {
+  switch (verdictOf(r)) {
+  case Verdict::verified: ++counts.verified; break;
+  case Verdict::notVerified: ++counts.notVerified; break;
+  case Verdict::error: ++counts.errors; break;
+  }
+}
+
+std::string textSummary(const BatchCounts& c) {
+  return "\nSezioni: " + std::to_string(c.verified + c.notVerified + c.errors) + " (verificate " +
+         std::to_string(c.verified) + ", non verificate " + std::to_string(c.notVerified) + ", con errori " +
+         std::to_string(c.errors) + ")\n";
+}
+
+std::string unsafeNodeWarning(const UnsafeNode& node) {
+  std::string eta;
+  appendNumber(eta, node.utilisation, "");
+  return "il nodo " + std::to_string(node.node) + " \xc3\xa8 fuori dal dominio esatto (\xce\xb7 = " + eta + ")";
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The records of the batch check and their formats: a table for people, CSV
+// and JSON Lines.
+
+#include "domain/section_assessment.h"
+
+#include <string>
+
+/// One section (a data file or a table row) and what was found.
+struct BatchRecord {
+  std::string source;    ///< the file as named, UTF-8
+  long long row = 0;     ///< the table's data row, 0 for a data file
+  std::string project;   ///< UTF-8: the project name, or the row's label
+  double nEd = 0, mEd = 0;
+  bool hasActions = false;  ///< nEd and mEd were read
+  const SectionResistance* resistance = nullptr;  ///< null when the record is an error
+  ActionCheck check;
+  std::string error;     ///< the message with its place; empty when checked
+};
+
+enum class Verdict { verified, notVerified, error };
+
+Verdict verdictOf(const BatchRecord& record);
+
+/// The shortest text that reads back to the same double; empty when not finite.
+std::string shortestNumber(double value);
+
+std::string csvHeader();
+/// One CSV line: ";" between fields, "." decimals, an empty field for null,
+/// texts quoted as RFC 4180 where they hold ";", a quote or a line break.
+std::string csvLine(const BatchRecord& record);
+
+/// One JSON object and a line feed.
+std::string jsonLine(const BatchRecord& record);
+
+std::string textHeader();
+std::string textLine(const BatchRecord& record);
+
+struct BatchCounts {
+  long long verified = 0, notVerified = 0, errors = 0;
+};
+
+void countRecord(BatchCounts& counts, const BatchRecord& record);
+std::string textSummary(const BatchCounts& counts);
+
+/// The Italian message of a node outside the exact domain.
+std::string unsafeNodeWarning(const UnsafeNode& node);
+
+/// "source" or "source, riga N": where a record comes from.
+std::string recordPlace(const BatchRecord& record);

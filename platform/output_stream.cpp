@@ -1,0 +1,40 @@
+#include "platform/output_stream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr size_t flushSize = 1 << 16;
+}
+
+void writeOutput(OutputStream& out, std::string_view text) {
+  if (out.failed) return;
+  out.buffer += text;
+  if (out.buffer.size() >= flushSize) flushOutput(out);
+}
+
+bool flushOutput(OutputStream& out) {
+  size_t done = 0;
+  while (!out.failed && done < out.buffer.size()) {
+    ssize_t n = write(out.fd, out.buffer.data() + done, out.buffer.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      out.failed = true;
+      out.failure = std::strerror(n < 0 ? errno : EIO);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  out.buffer.clear();
+  return !out.failed;
+}
+
+bool isTerminal(int fd) { return isatty(fd) == 1; }
+
+long long fileSize(const std::string& name) {
+  struct stat st{};
+  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}
