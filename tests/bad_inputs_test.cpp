@@ -16,13 +16,7 @@ struct BadInputsTest : ::testing::Test {
 };
 
 /// The worked example with its line `line` (1 to 17) replaced.
-std::string withLine(int line, const std::string& text) {
-  std::string file = workedExampleFile;
-  size_t start = 0;
-  for (int k = 1; k < line; ++k) start = file.find("\r\n", start) + 2;
-  file.replace(start, file.find("\r\n", start) - start, text);
-  return file;
-}
+std::string withLine(int line, const std::string& text) { return replaceLine(workedExampleFile, line, text); }
 
 TEST_F(BadInputsTest, MalformedFilesEndInARecordOrInvalidInput) {
   std::mt19937 random(7);

@@ -40,4 +40,23 @@ TEST(BoundsCheck, WorkedExampleCases) {
   EXPECT_FALSE(isDesignPointInside(s, withNan));
 }
 
+TEST(NodePolygon, InsideOnOrOutsideTheTwelveNodeLine) {
+  const DomainNodes nodes = computeDomainNodes(workedExample());
+  const DomainNode &n4 = nodes[3], &n5 = nodes[4];
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double n, m;
+    bool inside;
+  } cases[] = {
+      {-1000, 200, true},
+      {-1000, 290, false},  // inside the box, above the segment from node 4 to node 5 (272.5 there)
+      {-1000, 272, true},
+      {n4.axialForce, n4.moment, true},  // on a node
+      {(n4.axialForce + n5.axialForce) / 2, (n4.moment + n5.moment) / 2, true},  // on an edge
+      {900, 0, false},
+      {0, nan, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isInsideNodePolygon(nodes, c.n, c.m), c.inside) << c.n << ", " << c.m;
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "input/section_reader.h"
 
+#include <string>
+
 inline constexpr const char* workedExampleFile =
     "Trave T1 - sezione in campata\r\n300\r\n500\r\n40\r\n40\r\n942\r\n1256\r\n430\r\n30\r\n"
     "-1000\r\n200\r\n2.5\r\n1.0\r\n-0.0035\r\n0.01\r\n0.85\r\nCSV\r\n";
@@ -46,4 +48,12 @@ inline SectionData columnExample() {
   s.axialScale = 10;
   s.concreteUltimateStrain = -0.003;
   return s;
+}
+
+/// A data file with its line `line` (1 to 17) replaced by `text`.
+inline std::string replaceLine(std::string file, int line, const std::string& text) {
+  size_t start = 0;
+  for (int k = 1; k < line; ++k) start = file.find("\r\n", start) + 2;
+  file.replace(start, file.find("\r\n", start) - start, text);
+  return file;
 }
