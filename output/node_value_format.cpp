@@ -66,6 +66,27 @@ void reduceToSignificantDigits(Decimal& d) {
   d.digits.erase(d.digits.find_last_not_of('0') + 1);
 }
 
+/// The value's 17 significant digits, rounded once from its exact binary
+/// value (ties to even) by the standard library: the same digits as the
+/// exact expansion reduced, without writing out 767 of them.
+Decimal roundedDecimal(double value) {
+  char buffer[40];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific,
+                              significantDigits - 1);
+  std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
+  size_t e = text.find('e');
+  Decimal d;
+  d.digits.reserve(significantDigits);
+  for (size_t i = 0; i < e; ++i)
+    if (text[i] != '.') d.digits += text[i];
+  d.digits.erase(d.digits.find_last_not_of('0') + 1);
+  int exponent = 0;
+  std::string_view exp = text.substr(e + 1);
+  std::from_chars(exp.data() + (exp[0] == '+' ? 1 : 0), exp.data() + exp.size(), exponent);
+  d.pointPosition = exponent + 1;
+  return d;
+}
+
 /// Whether dropping digits[dropIndex...] raises the kept magnitude by one unit.
 bool roundsUp(std::string_view digits, size_t dropIndex) {
   if (dropIndex >= digits.size()) return false;
@@ -121,15 +142,48 @@ std::string exponentText(const Decimal& d, bool negative) {
 
 }  // namespace
 
-std::string formatNodeValue(double value) {
+namespace {
+
+template <typename ToDecimal>
+std::string formatWith(double value, ToDecimal toDecimal) {
   if (std::isnan(value)) return padded("Nan");
   if (std::isinf(value)) return padded(value > 0 ? "+Inf" : "-Inf");
   bool negative = std::signbit(value);
   if (value == 0) return padded(negative ? "-0.000" : "0.000");
-
-  Decimal d = exactDecimal(value);
-  reduceToSignificantDigits(d);
+  Decimal d = toDecimal(value);
   std::string text = plainText(d, negative);
   if (text.size() > longestPlainText) return exponentText(d, negative);
   return padded(text);
+}
+
+}  // namespace
+
+std::string formatNodeValue(double value) {
+  return formatWith(value, [](double v) {
+    Decimal d = roundedDecimal(v);
+    // The exact reduction keeps trailing zeros up to the 17th digit when it
+    // rounded down from a longer expansion, and a dropped 4 followed by 9s
+    // can see them. Where that could change the rounding, take the exact path.
+    const long long plainDrop = static_cast<long long>(d.pointPosition) + 3;
+    for (long long drop : {plainDrop, static_cast<long long>(exponentFormDigits)}) {
+      // Only a dropped 4 looks at what follows it.
+      if (drop < 0 || static_cast<size_t>(drop) >= d.digits.size() || d.digits[static_cast<size_t>(drop)] != '4')
+        continue;
+      std::string padded17 = d.digits;
+      padded17.resize(significantDigits, '0');
+      if (roundsUp(d.digits, static_cast<size_t>(drop)) == roundsUp(padded17, static_cast<size_t>(drop))) continue;
+      Decimal exact = exactDecimal(v);
+      reduceToSignificantDigits(exact);
+      return exact;
+    }
+    return d;
+  });
+}
+
+std::string formatNodeValueExactly(double value) {
+  return formatWith(value, [](double v) {
+    Decimal d = exactDecimal(v);
+    reduceToSignificantDigits(d);
+    return d;
+  });
 }

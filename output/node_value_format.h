@@ -10,3 +10,7 @@
 /// Non-finite values read "+Inf", "-Inf" or "Nan"; a text that would pass
 /// 255 characters becomes the 20-character exponent form " d.ddddddddddddE+xxx".
 std::string formatNodeValue(double value);
+
+/// The same text, worked out from the value's exact decimal expansion: the
+/// reference that formatNodeValue is fuzzed against.
+std::string formatNodeValueExactly(double value);

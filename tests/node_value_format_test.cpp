@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <random>
+
 #include <cmath>
 #include <limits>
 
@@ -59,6 +63,19 @@ TEST(NodeValueFormat, LongestPlainTextAndFirstExponentForm) {
   EXPECT_EQ(formatNodeValue(-above), "-1.000000000000E+250");
   EXPECT_EQ(formatNodeValue(-1e250).size(), 255u);
   EXPECT_EQ(formatNodeValue(1e251), " 1.000000000000E+251");
+}
+
+TEST(NodeValueFormat, FastPathEqualsTheExactExpansion) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> typical(-1e5, 1e5);
+  for (int i = 0; i < 200000; ++i) {
+    uint64_t bits = random();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    for (double v : {any, typical(random), std::round(typical(random) * 1000) / 1000 + 0.0005}) {
+      ASSERT_EQ(formatNodeValue(v), formatNodeValueExactly(v)) << std::hexfloat << v;
+    }
+  }
 }
 
 }  // namespace
