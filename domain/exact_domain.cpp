@@ -91,26 +91,27 @@ double across(double sn, double sm, const DomainNode& p) {
   return size > 0 ? (sn * p.moment - sm * p.axialForce) / size : 0;
 }
 
-/// A root of f in [a, b], f(a) and f(b) of opposite signs (Illinois).
+/// A root of f in [a, b], f(a) and f(b) of opposite signs: regula falsi with
+/// the Anderson-Björck correction, which keeps both ends moving, also where
+/// the root sits on a kink (a bar that just yields).
 template <typename F>
 double findRoot(F f, double a, double b, double fa, double fb, double tolerance) {
-  int side = 0;
   double c = a;
   for (int i = 0; i < 100; ++i) {
     c = (fa * b - fb * a) / (fa - fb);
     if (!(c > std::min(a, b) && c < std::max(a, b))) c = (a + b) * 0.5;
     double fc = f(c);
-    if (std::fabs(fc) <= tolerance || std::fabs(b - a) < 1e-14) return c;
+    if (std::fabs(fc) <= tolerance || std::fabs(b - a) < 1e-13) return c;
     if ((fc > 0) == (fb > 0)) {
+      double m = 1 - fc / fb;
+      fa *= m > 0 ? m : 0.5;
       b = c;
       fb = fc;
-      if (side == -1) fa *= 0.5;
-      side = -1;
     } else {
+      double m = 1 - fc / fa;
+      fb *= m > 0 ? m : 0.5;
       a = c;
       fa = fc;
-      if (side == 1) fb *= 0.5;
-      side = 1;
     }
   }
   return c;
@@ -328,34 +329,46 @@ double radialUtilisation(const ExactDomain& d, double n, double m) {
   if (std::fabs(across(sn, sm, tension)) <= tolerance && tension.axialForce * sn + tension.moment * sm > 0)
     return length / std::hypot(tension.axialForce, tension.moment);
   double nearest = std::numeric_limits<double>::infinity();
+  // The samples are only told apart by side: their cross products, without
+  // the division, and the tolerance scaled by their size instead.
+  auto side = [&](const DomainNode& p) { return sn * p.moment - sm * p.axialForce; };
+  auto onRay = [&](const DomainNode& p, double cross) {
+    return std::fabs(cross) <= tolerance * (std::fabs(p.axialForce) + std::fabs(p.moment));
+  };
+  auto along = [&](const DomainNode& p) { return p.axialForce * sn + p.moment * sm; };
   for (int k = 0; k < ExactDomain::branchCount; ++k) {
     const auto& branch = d.samples[k];
     auto f = [&](double t) { return across(sn, sm, pointOnBoundary(d, k, t)); };
+    double fb = side(branch[0]);
     for (int i = 0; i < samples; ++i) {
       const DomainNode &p = branch[i], &q = branch[i + 1];
+      double fa = fb;
+      fb = side(q);
+      const bool aOnRay = onRay(p, fa), bOnRay = onRay(q, fb);
+      if (!aOnRay && !bOnRay && (fa < 0) == (fb < 0)) continue;
+      // A crossing between two samples behind the origin is the ray's opposite half.
+      if (along(p) < 0 && along(q) < 0) continue;
       double ta = sampleParameter(i), tb = sampleParameter(i + 1);
-      double fa = across(sn, sm, p), fb = across(sn, sm, q);
-      if (std::fabs(fa) <= tolerance) {
-        double along = p.axialForce * sn + p.moment * sm;
-        if (along > 0) {
-          nearest = std::min(nearest, along);
+      // The root finder works on the sine, like f.
+      double ga = across(sn, sm, p), gb = across(sn, sm, q);
+      if (aOnRay) {
+        if (along(p) > 0) {
+          nearest = std::min(nearest, along(p));
           continue;
         }
         // The origin itself (a section without steel) or the opposite half: look just past it.
         ta += 1e-6 * (tb - ta);
-        fa = f(ta);
+        ga = f(ta);
       }
-      if (std::fabs(fb) <= tolerance) {
+      if (bOnRay) {
         // An end on the ray belongs to the next interval or branch; the origin, look just before it.
-        if (q.axialForce * sn + q.moment * sm > 0) continue;
+        if (along(q) > 0) continue;
         tb -= 1e-6 * (tb - ta);
-        fb = f(tb);
+        gb = f(tb);
       }
-      if ((fa < 0) == (fb < 0)) continue;
-      DomainNode r = pointOnBoundary(d, k, findRoot(f, ta, tb, fa, fb, tolerance));
-      // Only where the ray itself crosses, not its opposite half.
-      double along = r.axialForce * sn + r.moment * sm;
-      if (along > 0) nearest = std::min(nearest, along);
+      if ((ga < 0) == (gb < 0)) continue;
+      DomainNode r = pointOnBoundary(d, k, findRoot(f, ta, tb, ga, gb, tolerance));
+      if (along(r) > 0) nearest = std::min(nearest, along(r));
     }
   }
   return length / nearest;

@@ -135,7 +135,7 @@ TEST_F(BatchTest, SectionTablesInTheirSpreadsheetForms) {
   run = batch("--format jsonl tabulata.csv");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(jsonValue(run.out, "row"), "1");
-  EXPECT_EQ(jsonValue(run.out, "utilisation"), "0.8137800693940231");
+  EXPECT_NEAR(std::stod(jsonValue(run.out, "utilisation")), 0.81378007, 1e-8);
 
   // With "," between fields a comma is no decimal point.
   writeFile(folder, "virgole.csv", "project,b,h,c_top,c_bot,A_top,A_bot,fyk,Rck,N_Ed,M_Ed,eps_cu,eps_su,kc\n"

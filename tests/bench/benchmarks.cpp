@@ -3,6 +3,7 @@
 // pseudo-terminal, with no display and under Xvfb.
 #include "domain/domain_nodes.h"
 #include "domain/exact_domain.h"
+#include "domain/section_assessment.h"
 #include "output/domain_plot.h"
 #include "platform/canvas.h"
 #include "output/node_value_format.h"
@@ -13,6 +14,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <random>
 #include <thread>
@@ -38,6 +45,16 @@ void BM_ExactCheck(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExactCheck)->Unit(benchmark::kMicrosecond);
+
+// What the batch works out once per section: nodes, exact domain, the nodes' η.
+void BM_AssessResistance(benchmark::State& state) {
+  SectionData section = workedExample();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(section);
+    benchmark::DoNotOptimize(assessResistance(section));
+  }
+}
+BENCHMARK(BM_AssessResistance)->Unit(benchmark::kMicrosecond);
 
 void BM_ExactBoundary360(benchmark::State& state) {
   SectionData section = workedExample();
@@ -147,3 +164,91 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   stopVirtualDisplay(sharedXvfb());
 }
+
+// --- the batch check -----------------------------------------------------------
+
+struct CommandRun {
+  int status = -1;
+  double seconds = 0;
+  long peakMemoryKb = 0;
+};
+
+/// Runs the batch in `folder` with its output to /dev/null.
+CommandRun runBatchCommand(const std::string& folder, const std::vector<std::string>& arguments) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    endWithTheTest();
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    std::vector<char*> argv{const_cast<char*>(BATCH_PATH)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(BATCH_PATH, argv.data());
+    _exit(127);
+  }
+  CommandRun run;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.peakMemoryKb = usage.ru_maxrss;
+  return run;
+}
+
+/// A section table of `rows` rows: every `combinations` rows a new section
+/// (other sizes, bars and materials), each with its own actions.
+void writeSectionTable(const std::string& path, long rows, int combinations) {
+  std::mt19937_64 random(3);
+  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+  std::ofstream out(path, std::ios::binary);
+  out << "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc;label\n";
+  char line[400];
+  double b = 0, h = 0, c = 0, aTop = 0, aBot = 0, fyk = 0, rck = 0;
+  for (long i = 0; i < rows; ++i) {
+    if (i % combinations == 0) {
+      b = std::round(uniform(250, 600)), h = std::round(uniform(300, 900)), c = std::round(uniform(30, 60));
+      aTop = std::round(uniform(400, 3000)), aBot = std::round(uniform(400, 3000));
+      fyk = uniform(0, 1) < 0.5 ? 450 : 430, rck = std::round(uniform(25, 45));
+    }
+    std::snprintf(line, sizeof line, "Edificio A;%g;%g;%g;%g;%g;%g;%g;%g;%.1f;%.1f;-0,0035;0,01;0,85;S%ld/C%ld\n", b, h,
+                  c, c, aTop, aBot, fyk, rck, uniform(-3000, 500), uniform(-300, 300), i / combinations,
+                  i % combinations);
+    out << line;
+  }
+}
+
+/// A million rows through --format csv: rows per second and peak memory.
+void BM_BatchTableOfAMillionRows(benchmark::State& state) {
+  const long rows = 1000000;
+  const int combinations = static_cast<int>(state.range(0));
+  std::string folder = makeTempFolder();
+  writeSectionTable(folder + "/sezioni.csv", rows, combinations);
+  CommandRun run;
+  for (auto _ : state) {
+    run = runBatchCommand(folder, {"--format", "csv", "sezioni.csv"});
+    state.SetIterationTime(run.seconds);
+  }
+  if (run.status > 1) state.SkipWithError("the batch failed");
+  state.counters["rows_per_s"] = static_cast<double>(rows) / run.seconds;
+  state.counters["peak_MB"] = static_cast<double>(run.peakMemoryKb) / 1024.0;
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+// 1: a new section every row; 4: four load combinations per section.
+BENCHMARK(BM_BatchTableOfAMillionRows)->Arg(1)->Arg(4)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+/// One data file, the whole process, as a table for people.
+void BM_BatchOneDataFile(benchmark::State& state) {
+  std::string folder = makeTempFolder();
+  writeFile(folder, "trave.txt", workedExampleFile);
+  for (auto _ : state) {
+    CommandRun run = runBatchCommand(folder, {"trave.txt"});
+    if (run.status != 0) state.SkipWithError("the batch failed");
+    state.SetIterationTime(run.seconds);
+  }
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+BENCHMARK(BM_BatchOneDataFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
