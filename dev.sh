@@ -39,13 +39,14 @@ sanitized_tests() {
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 }
 
-# libFuzzer over the data file reader and the value format, for
+# libFuzzer over the data file reader, the value format and the section
+# table reader, for
 # FUZZ_SECONDS each (30 by default).
 fuzz() {
   [ -f build-fuzz/CMakeCache.txt ] || CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOMINIO_FUZZ=ON
   cmake --build build-fuzz -j "$(nproc)"
   local seconds="${FUZZ_SECONDS:-30}"
-  for target in section_data node_value; do
+  for target in section_data node_value section_table; do
     mkdir -p "build-fuzz/corpus-$target" "build-fuzz/artifacts-$target"
     echo "Fuzzing $target for $seconds s"
     local status=0

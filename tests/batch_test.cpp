@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -172,6 +176,42 @@ TEST_F(BatchTest, TablesAreWrittenOnceUnlessForced) {
   EXPECT_NE(run.err.find("altra/trave.txt: tabelle/trave.csv \xc3\xa8 gi\xc3\xa0 scritto"), std::string::npos)
       << run.err;
   EXPECT_EQ(readFile(folder + "/tabelle/trave.csv"), expected);
+}
+
+TEST_F(BatchTest, AProgressLineOnlyOnATerminal) {
+  // Long enough to pass the one second after which progress shows.
+  std::string table = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
+  const int rows = 250000;  // load combinations of one section: over a second in all
+  for (int i = 0; i < rows; ++i)
+    table += "T;300;500;40;40;942;1256;430;30;" + std::to_string(-1000 + i % 997) + ";100;-0.0035;0.01;0.85\n";
+  writeFile(folder, "lunga.csv", table);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    endWithTheTest();
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(slave, 2);
+    execl(BATCH_PATH, BATCH_PATH, "--format", "csv", "lunga.csv", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  std::string terminal;
+  char buffer[4096];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) terminal.append(buffer, static_cast<size_t>(n));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << terminal;
+  EXPECT_NE(terminal.find("\r\x1b[Kfile 1/1"), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find("sezioni/s  mancano"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\x1b[K");  // cleared at the end
+  EXPECT_EQ(linesOf(readFile(folder + "/.out")).size(), rows + 1u);
+  // Not a terminal: nothing but the records.
+  BatchRun piped = batch("--format csv lunga.csv");
+  EXPECT_EQ(piped.err, "");
 }
 
 }  // namespace
