@@ -51,15 +51,25 @@ void appendCsvText(std::string& out, std::string_view text) {
   out += '"';
 }
 
+std::string fixed(double value, int decimals) {
+  if (std::isnan(value)) return "-";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buffer[64];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
+  if (end == buffer + sizeof buffer) return value > 0 ? ">1e60" : "<-1e60";
+  return std::string(buffer, end);
+}
+
 const char* booleanText(bool value) { return value ? "true" : "false"; }
 
 std::string unsafeNodesText(const SectionResistance& r) {
   std::string text;
   for (const UnsafeNode& node : r.unsafeNodes) {
     if (!text.empty()) text += ' ';
+    // A text field for people and spreadsheets: six decimals, as "4:1.014314".
     text += std::to_string(node.node);
     text += ':';
-    appendNumber(text, node.utilisation, "");
+    text += fixed(node.utilisation, 6);
   }
   return text;
 }
@@ -84,15 +94,6 @@ std::string fitted(std::string_view text, size_t width, bool alignRight = false)
   }
   std::string padding(width - displayWidth(text), ' ');
   return alignRight ? padding + std::string(text) : std::string(text) + padding;
-}
-
-std::string fixed(double value, int decimals) {
-  if (std::isnan(value)) return "-";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  char buffer[64];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
-  if (end == buffer + sizeof buffer) return value > 0 ? ">1e60" : "<-1e60";
-  return std::string(buffer, end);
 }
 
 constexpr size_t sourceWidth = 24, projectWidth = 28, numberWidth = 11, utilisationWidth = 8;
@@ -271,7 +272,6 @@ std::string textSummary(const BatchCounts& c) {
 }
 
 std::string unsafeNodeWarning(const UnsafeNode& node) {
-  std::string eta;
-  appendNumber(eta, node.utilisation, "");
+  const std::string eta = fixed(node.utilisation, 6);
   return "il nodo " + std::to_string(node.node) + " \xc3\xa8 fuori dal dominio esatto (\xce\xb7 = " + eta + ")";
 }
