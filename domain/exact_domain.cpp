@@ -375,11 +375,43 @@ double radialUtilisation(const ExactDomain& d, double n, double m) {
 }
 
 std::vector<DomainNode> exactBoundary(const ExactDomain& d, int count) {
-  const int perBranch = std::max(1, (count + ExactDomain::branchCount - 1) / ExactDomain::branchCount);
-  std::vector<DomainNode> points;
-  points.reserve(static_cast<size_t>(perBranch * ExactDomain::branchCount));
+  // Evenly along the line as drawn, not along the planes' parameter: where
+  // both bars yield, a long stretch of planes gives one point. The samples'
+  // chords, in units of each axis' range, tell how far each stretch goes.
+  double nSpan = d.axialMax - d.axialMin, mSpan = 0;
+  for (const auto& branch : d.samples)
+    for (const DomainNode& p : branch) mSpan = std::max(mSpan, std::fabs(p.moment));
+  if (!(nSpan > 0)) nSpan = 1;
+  if (!(mSpan > 0)) mSpan = 1;
+  double lengths[ExactDomain::branchCount][samples] = {};
+  double total = 0;
   for (int k = 0; k < ExactDomain::branchCount; ++k)
-    for (int i = 0; i < perBranch; ++i) points.push_back(pointOnBoundary(d, k, static_cast<double>(i) / perBranch));
+    for (int i = 0; i < samples; ++i) {
+      const DomainNode &p = d.samples[k][i], &q = d.samples[k][i + 1];
+      double length = std::hypot((q.axialForce - p.axialForce) / nSpan, (q.moment - p.moment) / mSpan);
+      lengths[k][i] = std::isfinite(length) ? length : 0;
+      total += lengths[k][i];
+    }
+  std::vector<DomainNode> points;
+  points.reserve(static_cast<size_t>(count + ExactDomain::branchCount));
+  for (int k = 0; k < ExactDomain::branchCount; ++k) {
+    double branchLength = 0;
+    for (double length : lengths[k]) branchLength += length;
+    const int share = total > 0 ? static_cast<int>(std::ceil(count * branchLength / total)) : count / 6 + 1;
+    for (int j = 0; j < std::max(share, 1); ++j) {
+      // The parameter where the chords reach this point's share of the branch.
+      double target = branchLength * j / std::max(share, 1), t = 0;
+      for (int i = 0; i < samples; ++i) {
+        if (target <= lengths[k][i] || i == samples - 1) {
+          double fraction = lengths[k][i] > 0 ? std::min(target / lengths[k][i], 1.0) : 0;
+          t = (i + fraction) / samples;
+          break;
+        }
+        target -= lengths[k][i];
+      }
+      points.push_back(pointOnBoundary(d, k, t));
+    }
+  }
   return points;
 }
 

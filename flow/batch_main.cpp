@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dominio-mn-batch: %s (vedi dominio-mn-batch --help)\n", usageProblem(e).c_str());
     return batchTrouble;
   }
+  options.version = std::string("dominio-mn-batch ") + DOMINIO_VERSION;
   options.format = format == "csv" ? OutputFormat::csv : format == "jsonl" ? OutputFormat::jsonl : OutputFormat::text;
   return runBatch(options);
 }

@@ -6,15 +6,23 @@
 #include "input/section_reader.h"
 #include "input/section_table.h"
 #include "output/batch_record.h"
+#include "output/batch_report.h"
+#include "output/domain_plot.h"
+#include "output/domain_svg.h"
 #include "output/domain_table.h"
+#include "platform/canvas.h"
+#include "platform/png_image.h"
 #include "platform/output_stream.h"
 #include "platform/text_encoding.h"
 #include "platform/text_file.h"
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <set>
+#include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +36,29 @@ struct Progress {
   Clock::time_point last = start;
 };
 
+/// The canvas of the interactive program's window on a 1920 × 1080 screen
+/// without a window manager.
+constexpr int pictureWidth = 1920, pictureHeight = 1080;
+
+/// A record whose picture waits for the other rows of its section: each
+/// picture shows every action point of the rows next to it.
+struct PendingPicture {
+  BatchRecord record;
+  SectionData section;
+  bool fromTable = false;
+};
+
+/// Rows of one section drawn together at most: memory stays bounded.
+constexpr size_t largestGroup = 1000;
+
+/// The report is written in pieces to two scratch files, then put together.
+struct ReportFiles {
+  bool active = false;
+  OutputStream summary{-1, {}, false, {}};
+  OutputStream sections{-1, {}, false, {}};
+  long long count = 0;
+};
+
 struct BatchState {
   explicit BatchState(const BatchOptions& o) : options(o) {}
   const BatchOptions& options;
@@ -38,8 +69,11 @@ struct BatchState {
   std::set<std::string> writtenNames;
   Progress progress;
   // The last section's resistance: rows with other actions reuse it.
-  std::unique_ptr<SectionResistance> resistance;
+  std::shared_ptr<SectionResistance> resistance;
   SectionData resistanceOf;
+  std::vector<PendingPicture> group;
+  std::shared_ptr<SectionResistance> groupResistance;  ///< keeps the group's records' resistance alive
+  ReportFiles report;
 };
 
 std::string utf8Name(const std::string& bytes) { return isValidUtf8(bytes) ? bytes : windows1252ToUtf8(bytes); }
@@ -112,13 +146,95 @@ void writeTableFile(BatchState& s, BatchRecord& r, const SectionData& section) {
                                                        : "impossibile scrivere " + path + ": " + written.message);
 }
 
+/// Writes a picture under the run's rule: never over a file, unless --force;
+/// never twice to one name in a run.
+void writePicture(BatchState& s, BatchRecord& r, const std::string& path, std::string_view bytes) {
+  if (!claimPath(s, path, r)) return;
+  WriteResult written = writeWholeFile(path, bytes, s.options.force ? WriteMode::replace : WriteMode::createNew);
+  if (written.status == WriteStatus::written) return;
+  fail(r, written.status == WriteStatus::alreadyExists ? path + " esiste gi\xc3\xa0 (--force per sovrascriverlo)"
+                                                       : "impossibile scrivere " + path + ": " + written.message);
+}
+
+void writePng(BatchState& s, BatchRecord& r, const SectionData& section) {
+  SectionData drawn = section;
+  // A table gives no scales: fit the picture to the canvas.
+  if (r.row > 0) {
+    PlotScales scales = fitPlotScales(section, r.resistance->nodes, pictureWidth, pictureHeight);
+    drawn.axialScale = scales.axial;
+    drawn.momentScale = scales.moment;
+  }
+  // The window's bytes are ISO 8859-1: so is the picture's title.
+  if (r.row > 0) drawn.projectName = utf8ToLatin1(drawn.projectName);
+  Canvas canvas = makeCanvas(pictureWidth, pictureHeight);
+  drawDomainPlot(canvas, drawn, r.resistance->nodes);
+  PngResult png = encodeCanvasPng(canvas);
+  if (!png.encoded) {
+    fail(r, "impossibile codificare il PNG: " + png.failure);
+    return;
+  }
+  writePicture(s, r, outputPath(s.options.pngFolder, r, ".png"), png.bytes);
+}
+
+void addToReport(BatchState& s, const ReportEntry& entry) {
+  ReportFiles& report = s.report;
+  if (!report.active) return;
+  ++report.count;
+  writeOutput(report.summary, reportSummaryRow(entry, report.count));
+  writeOutput(report.sections, reportSection(entry, report.count));
+}
+
+/// Draws the waiting group's pictures, each with all of the group's action points.
+void flushGroup(BatchState& s) {
+  if (s.group.empty()) return;
+  const SectionResistance& resistance = *s.group.front().record.resistance;
+  const std::vector<DomainNode> boundary = exactBoundary(resistance.domain);
+  std::vector<ActionPoint> actions;
+  for (const PendingPicture& p : s.group)
+    actions.push_back({p.record.nEd, p.record.mEd, p.record.check.verified, false});
+  for (size_t i = 0; i < s.group.size(); ++i) {
+    PendingPicture& p = s.group[i];
+    actions[i].current = true;
+    ReportEntry entry{&p.record, &p.section, p.fromTable, domainSvg(p.record.project, boundary, resistance.nodes, actions)};
+    actions[i].current = false;
+    if (!s.options.svgFolder.empty()) {
+      writePicture(s, p.record, outputPath(s.options.svgFolder, p.record, ".svg"), entry.svg);
+      if (!p.record.error.empty()) {
+        say(s, "errore", p.record.error);
+        s.trouble = true;
+      }
+    }
+    addToReport(s, entry);
+  }
+  s.group.clear();
+  s.groupResistance.reset();
+}
+
+/// Hands the record to the pictures: a sound one joins its section's group.
+void queuePictures(BatchState& s, const BatchRecord& r, const SectionData* section) {
+  if (s.options.svgFolder.empty() && s.options.reportFile.empty()) return;
+  const bool sameGroup = !s.group.empty() && r.resistance && r.error.empty() &&
+                         s.group.front().record.resistance == r.resistance &&
+                         s.group.front().record.source == r.source && s.group.size() < largestGroup;
+  if (!sameGroup) flushGroup(s);
+  if (!r.resistance || !r.error.empty()) {
+    // Nothing to draw: straight into the report.
+    addToReport(s, ReportEntry{&r, section, r.row > 0, {}});
+    return;
+  }
+  s.group.push_back({r, *section, r.row > 0});
+  s.groupResistance = s.resistance;
+}
+
 void emit(BatchState& s, BatchRecord& r, const SectionData* section) {
   if (r.resistance && !s.options.tablesFolder.empty()) writeTableFile(s, r, *section);
+  if (r.resistance && r.error.empty() && !s.options.pngFolder.empty()) writePng(s, r, *section);
   if (!r.error.empty()) {
     say(s, "errore", r.error);
     s.trouble = true;
   }
   countRecord(s.counts, r);
+  queuePictures(s, r, section);
   switch (s.options.format) {
   case OutputFormat::text: writeOutput(s.out, textLine(r)); break;
   case OutputFormat::csv: writeOutput(s.out, csvLine(r)); break;
@@ -129,7 +245,7 @@ void emit(BatchState& s, BatchRecord& r, const SectionData* section) {
 /// The resistance of the section, reused from the previous record when only the actions differ.
 const SectionResistance& resistanceFor(BatchState& s, const SectionData& section, const std::string& place) {
   if (s.resistance && haveSameResistance(s.resistanceOf, section)) return *s.resistance;
-  s.resistance = std::make_unique<SectionResistance>(assessResistance(section));
+  s.resistance = std::make_shared<SectionResistance>(assessResistance(section));
   s.resistanceOf = section;
   for (const UnsafeNode& node : s.resistance->unsafeNodes) say(s, "avviso", place + ": " + unsafeNodeWarning(node));
   return *s.resistance;
@@ -213,9 +329,61 @@ bool endsWithCsv(const std::string& name) {
 
 }  // namespace
 
+/// Opens the report's two scratch files; false, with the reason said, when they cannot be made.
+bool startReport(BatchState& s) {
+  if (s.options.reportFile.empty()) return true;
+  std::string failure;
+  int summary = createScratchFile(s.options.reportFile, failure);
+  int sections = summary >= 0 ? createScratchFile(s.options.reportFile, failure) : -1;
+  if (sections < 0) {
+    if (summary >= 0) close(summary);
+    say(s, "errore", s.options.reportFile + ": impossibile preparare la relazione: " + failure);
+    return false;
+  }
+  s.report.summary.fd = summary;
+  s.report.sections.fd = sections;
+  s.report.active = true;
+  return true;
+}
+
+std::string today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char text[32] = "";
+  if (localtime_r(&now, &local)) std::strftime(text, sizeof text, "%d/%m/%Y %H:%M", &local);
+  return text;
+}
+
+/// Puts the report together: the counts on top, the summary, the sections.
+bool finishReport(BatchState& s) {
+  ReportFiles& report = s.report;
+  if (!report.active) return true;
+  std::string failure;
+  bool written = flushOutput(report.summary) && flushOutput(report.sections);
+  failure = report.summary.failed ? report.summary.failure : report.sections.failure;
+  if (written) {
+    OutputStream out{openOutputFile(s.options.reportFile, s.options.force, failure), {}, false, {}};
+    written = out.fd >= 0;
+    if (written) {
+      writeOutput(out, reportBeginning(today(), s.options.version, s.counts));
+      written = appendScratchFile(out, report.summary.fd);
+      writeOutput(out, reportSummaryEnd());
+      written = written && appendScratchFile(out, report.sections.fd);
+      writeOutput(out, reportEnd());
+      written = closeOutput(out) && written;
+      if (!written) failure = out.failure;
+    }
+  }
+  closeOutput(report.summary);
+  closeOutput(report.sections);
+  if (!written) say(s, "errore", s.options.reportFile + ": impossibile scrivere la relazione: " + failure);
+  return written;
+}
+
 int runBatch(const BatchOptions& options) {
   BatchState s(options);
   s.progress.enabled = isTerminal(2);
+  if (!startReport(s)) s.trouble = true;
   if (options.format == OutputFormat::text) writeOutput(s.out, textHeader());
   if (options.format == OutputFormat::csv) writeOutput(s.out, csvHeader());
   for (size_t i = 0; i < options.files.size(); ++i) {
@@ -223,6 +391,8 @@ int runBatch(const BatchOptions& options) {
     else checkDataFile(s, options.files[i]);
     showProgress(s, i + 1 < options.files.size() ? i + 1 : i, i + 1 < options.files.size() ? 0 : 1, 0);
   }
+  flushGroup(s);
+  if (!finishReport(s)) s.trouble = true;
   clearProgress(s);
   if (options.format == OutputFormat::text) writeOutput(s.out, textSummary(s.counts));
   if (!flushOutput(s.out)) {

@@ -13,6 +13,7 @@ struct BatchOptions {
   std::string svgFolder;
   std::string reportFile;
   bool force = false;        ///< overwrite files that exist
+  std::string version;       ///< the program's name and version, for the report
   std::vector<std::string> files;
 };
 

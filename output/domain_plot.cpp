@@ -4,6 +4,7 @@
 #include "platform/canvas.h"
 #include "platform/pc_colours.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -223,4 +224,22 @@ void drawDomainPlot(Canvas& canvas, const SectionData& section, const DomainNode
   plot.drawText(designValueX, maxY - designAxialRise, plotLabel(section.designAxialForce));
   plot.drawText(designTextX, maxY - designMomentRise, "Msd [KN*m]: ");
   plot.drawText(designValueX, maxY - designMomentRise, plotLabel(section.designMoment));
+}
+
+PlotScales fitPlotScales(const SectionData& section, const DomainNodes& nodes, int width, int height) {
+  const int maxX = width - 1, maxY = height - 1;
+  const double x0 = (maxX / 4) * 3, y0 = maxY / 2;
+  // The room on each side of the origin, less a tenth.
+  const double right = 0.9 * (maxX - x0), left = 0.9 * x0, up = 0.9 * y0, down = 0.9 * (maxY - y0);
+  PlotScales scales{0, 0};
+  auto fit = [&](double n, double m) {
+    if (!std::isfinite(n) || !std::isfinite(m)) return;
+    scales.axial = std::max(scales.axial, n > 0 ? n / right : -n / left);
+    scales.moment = std::max(scales.moment, m > 0 ? m / up : -m / down);
+  };
+  for (const DomainNode& node : nodes) fit(node.axialForce, node.moment);
+  fit(section.designAxialForce, section.designMoment);
+  if (!(scales.axial > 0)) scales.axial = 1;
+  if (!(scales.moment > 0)) scales.moment = 1;
+  return scales;
 }

@@ -44,3 +44,13 @@ std::string plotLabel(double v);
 /// Draws the domain, its axes, the extreme values and the design point onto
 /// `canvas` (its size gives maxX and maxY), over what it already shows.
 void drawDomainPlot(Canvas& canvas, const SectionData& section, const DomainNodes& nodes);
+
+struct PlotScales {
+  double axial = 1;   ///< kN per pixel
+  double moment = 1;  ///< kN*m per pixel
+};
+
+/// Scales that fit the nodes and the design point in a canvas of this size,
+/// around the plot's origin with a tenth of each side to spare: for sections
+/// that come without scales (a table's rows).
+PlotScales fitPlotScales(const SectionData& section, const DomainNodes& nodes, int width, int height);

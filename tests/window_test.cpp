@@ -2,6 +2,7 @@
 // with no display at all.
 #include "tests/pty_session.h"
 #include "tests/worked_example.h"
+#include "platform/png_image.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -85,6 +87,14 @@ struct WindowsTest : ::testing::Test {
     if (!isXvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed (./dev.sh installs it)";
     ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
     writeFile(folder, "trave.txt", workedExampleFile);
+  }
+  /// Types the worked example's name and finds its one window once the question shows.
+  void plotWorkedExample(Display* x, ProgramRun& run, std::vector<Window>& windows) {
+    ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
+    typeKeys(run, "trave.txt\r");
+    ASSERT_TRUE(waitForOutput(run, "(Y/N) :"));
+    windows = windowsNamed(x, "Dominio N-M - Trave T1");
+    ASSERT_EQ(windows.size(), 1u) << run.output;
   }
   void TearDown() override {
     stopVirtualDisplay(xvfb);
@@ -169,11 +179,9 @@ TEST_F(WindowsTest, UnderAWindowManagerTheCanvasIsTheMaximisedClientArea) {
   ASSERT_TRUE(windowManagerRuns(x)) << "openbox did not start";
 
   ProgramRun run = startProgram(folder, {"DISPLAY=" + xvfb.name});
-  ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
-  typeKeys(run, "trave.txt\r");
-  ASSERT_TRUE(waitForOutput(run, "(Y/N) :"));
-  std::vector<Window> windows = windowsNamed(x, "Dominio N-M - Trave T1");
-  ASSERT_EQ(windows.size(), 1u) << run.output;
+  std::vector<Window> windows;
+  plotWorkedExample(x, run, windows);
+  if (HasFatalFailure()) return;
   // openbox: no task bar, a title bar of 19 pixels above the maximised client area.
   XWindowAttributes attributes{};
   XGetWindowAttributes(x, windows[0], &attributes);
@@ -185,6 +193,41 @@ TEST_F(WindowsTest, UnderAWindowManagerTheCanvasIsTheMaximisedClientArea) {
   XCloseDisplay(x);
   kill(manager, SIGTERM);
   waitpid(manager, nullptr, 0);
+}
+
+TEST_F(WindowsTest, TheBatchPictureIsTheWindowPixelForPixel) {
+  Display* x = XOpenDisplay(xvfb.name.c_str());
+  ASSERT_NE(x, nullptr);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  ProgramRun run = startProgram(folder, {"DISPLAY=" + xvfb.name});
+  std::vector<Window> windows;
+  plotWorkedExample(x, run, windows);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(pixelAt(x, windows[0], 1037, 539 - 200, green), green);  // the picture has reached the screen
+  XImage* image = XGetImage(x, windows[0], 0, 0, 1920, 1080, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+
+  std::string pictures = folder + "/png";
+  ASSERT_EQ(mkdir(pictures.c_str(), 0755), 0);
+  std::string command = "cd '" + folder + "' && '" BATCH_PATH "' --png png trave.txt > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  RgbImage png = decodePngRgb(readFile(pictures + "/trave.png"));
+  ASSERT_TRUE(png.decoded);
+  ASSERT_EQ(png.width, 1920);
+  ASSERT_EQ(png.height, 1080);
+  long different = 0;
+  for (int py = 0; py < 1080; ++py)
+    for (int px = 0; px < 1920; ++px) {
+      uint32_t window = static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xffffff;
+      if (window != png.pixels[static_cast<size_t>(py) * 1920 + static_cast<size_t>(px)] && different++ < 5)
+        ADD_FAILURE() << "pixel " << px << ", " << py << ": window " << std::hex << window << ", picture "
+                      << png.pixels[static_cast<size_t>(py) * 1920 + static_cast<size_t>(px)];
+    }
+  EXPECT_EQ(different, 0);
+  XDestroyImage(image);
+  typeKeys(run, "n\r\r");
+  EXPECT_EQ(waitForExit(run), 0);
+  XCloseDisplay(x);
 }
 
 TEST_F(WindowsTest, ThirtyWindowsHoldAboutTenMegabytesEach) {

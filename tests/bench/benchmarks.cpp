@@ -4,6 +4,8 @@
 #include "domain/domain_nodes.h"
 #include "domain/exact_domain.h"
 #include "domain/section_assessment.h"
+#include "output/domain_svg.h"
+#include "platform/png_image.h"
 #include "output/domain_plot.h"
 #include "platform/canvas.h"
 #include "output/node_value_format.h"
@@ -252,3 +254,44 @@ void BM_BatchOneDataFile(benchmark::State& state) {
   std::system(("rm -rf '" + folder + "'").c_str());
 }
 BENCHMARK(BM_BatchOneDataFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// --- pictures and the report ---------------------------------------------------
+
+/// One section's SVG: its boundary and the picture's text.
+void BM_SectionSvg(benchmark::State& state) {
+  SectionResistance resistance = assessResistance(workedExample());
+  std::vector<ActionPoint> actions{{-1000, 200, true, true}};
+  for (auto _ : state) {
+    std::vector<DomainNode> boundary = exactBoundary(resistance.domain);
+    benchmark::DoNotOptimize(domainSvg("Trave T1 - sezione in campata", boundary, resistance.nodes, actions));
+  }
+}
+BENCHMARK(BM_SectionSvg)->Unit(benchmark::kMicrosecond);
+
+/// One section's PNG: the plot on a 1920 × 1080 canvas and its encoding.
+void BM_SectionPng(benchmark::State& state) {
+  SectionData section = workedExample();
+  DomainNodes nodes = computeDomainNodes(section);
+  for (auto _ : state) {
+    Canvas canvas = makeCanvas(1920, 1080);
+    drawDomainPlot(canvas, section, nodes);
+    benchmark::DoNotOptimize(encodeCanvasPng(canvas));
+  }
+}
+BENCHMARK(BM_SectionPng)->Unit(benchmark::kMillisecond);
+
+/// A report of 1000 sections (a table of 250 sections with four actions each), whole process.
+void BM_ReportOfAThousandSections(benchmark::State& state) {
+  std::string folder = makeTempFolder();
+  writeSectionTable(folder + "/sezioni.csv", 1000, 4);
+  CommandRun run;
+  for (auto _ : state) {
+    run = runBatchCommand(folder, {"--force", "--format", "csv", "--report", "relazione.html", "sezioni.csv"});
+    state.SetIterationTime(run.seconds);
+  }
+  if (run.status > 1) state.SkipWithError("the batch failed");
+  state.counters["peak_MB"] = static_cast<double>(run.peakMemoryKb) / 1024.0;
+  state.counters["report_MB"] = static_cast<double>(readFile(folder + "/relazione.html").size()) / 1e6;
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+BENCHMARK(BM_ReportOfAThousandSections)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,32 @@
+#pragma once
+// The section's exact domain as a vector picture for print (SVG 1.1).
+
+#include "domain/domain_nodes.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// A design point and its verdict; `current` marks the record the picture is for.
+struct ActionPoint {
+  double axialForce = 0, moment = 0;
+  bool verified = false;
+  bool current = false;
+};
+
+/// Width and height of the picture in pixels (its user units).
+constexpr int svgWidth = 800, svgHeight = 600;
+
+/// White background, the exact boundary as a closed line, the twelve-node
+/// polygon dashed over it with the nodes numbered, the action points coloured
+/// by verdict, axes through the origin with ticks at round values and their
+/// titles, `title` (UTF-8) on top, and a legend. Self-contained: no external
+/// files, generic sans-serif text.
+std::string domainSvg(std::string_view title, const std::vector<DomainNode>& boundary, const DomainNodes& nodes,
+                      const std::vector<ActionPoint>& actions);
+
+/// Text with &, <, >, " and ' written as entities, for XML and HTML.
+std::string escapedForMarkup(std::string_view text);
+
+/// The step of round ticks (1, 2 or 5 times a power of ten) for about `count` over `span`.
+double roundTickStep(double span, int count);

@@ -1,0 +1,27 @@
+#pragma once
+// PNG pictures of a canvas (8-bit palette), through libpng.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Canvas;
+
+struct PngResult {
+  bool encoded = false;
+  std::string bytes;    ///< the PNG file's bytes
+  std::string failure;  ///< the library's message when not encoded
+};
+
+/// The canvas as an 8-bit palette PNG with the canvas's 256 colours.
+PngResult encodeCanvasPng(const Canvas& canvas);
+
+struct RgbImage {
+  bool decoded = false;
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  ///< 0xRRGGBB, row by row
+};
+
+/// Reads a PNG of any kind back as RGB (for tests and checks).
+RgbImage decodePngRgb(std::string_view bytes);

@@ -1,0 +1,240 @@
+// The batch's pictures and report as their readers meet them: the SVG through a
+// validating XML parser, the report in a real browser (headless Chromium).
+#include "platform/png_image.h"
+#include "tests/pty_session.h"
+#include "tests/worked_example.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* svgDtd = "/usr/share/xml/w3c-sgml-lib/schema/dtd/REC-SVG11-20110816/svg11.dtd";
+
+/// What a shell command prints on standard output, and its status.
+std::pair<std::string, int> run(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {"", -1};
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  int status = pclose(pipe);
+  return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+bool isInstalled(const std::string& program) { return run("command -v " + program + " >/dev/null 2>&1").second == 0; }
+
+struct PicturesTest : ::testing::Test {
+  std::string folder = makeTempFolder();
+  void SetUp() override {
+    writeFile(folder, "trave.txt", workedExampleFile);
+    writeFile(folder, "debole.txt", replaceLine(workedExampleFile, 11, "290"));  // not verified
+    writeFile(folder, "rotto.txt", replaceLine(workedExampleFile, 5, "600"));    // covers deeper than h
+  }
+  void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+  int batch(const std::string& arguments) const {
+    return run("cd '" + folder + "' && '" BATCH_PATH "' " + arguments + " > /dev/null 2>&1").second;
+  }
+
+  /// An XPath string expression evaluated on a file of the folder.
+  std::string xpath(const std::string& file, const std::string& expression) const {
+    std::string value = run("xmllint --nonet --xpath \"" + expression + "\" '" + folder + "/" + file + "' 2>/dev/null").first;
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+};
+
+/// Parses "x,y x,y ..." into pairs.
+std::vector<std::pair<double, double>> pointsOf(const std::string& text) {
+  std::vector<std::pair<double, double>> points;
+  std::istringstream in(text);
+  std::string pair;
+  while (in >> pair) {
+    size_t comma = pair.find(',');
+    points.emplace_back(std::stod(pair.substr(0, comma)), std::stod(pair.substr(comma + 1)));
+  }
+  return points;
+}
+
+/// A tick's label as a number: the minus sign is U+2212.
+double labelValue(std::string text) {
+  size_t minus = text.find("\xe2\x88\x92");
+  if (minus != std::string::npos) text.replace(minus, 3, "-");
+  return std::stod(text);
+}
+
+/// The straight line through (value, position) pairs: position = a + b × value.
+std::pair<double, double> fitLine(const std::vector<std::pair<double, double>>& ticks) {
+  double n = static_cast<double>(ticks.size()), sv = 0, sp = 0, svv = 0, svp = 0;
+  for (auto [v, p] : ticks) sv += v, sp += p, svv += v * v, svp += v * p;
+  double b = (n * svp - sv * sp) / (n * svv - sv * sv);
+  return {(sp - b * sv) / n, b};
+}
+
+TEST_F(PicturesTest, TheSvgIsValidAndPutsTheDomainWhereItIs) {
+  if (!isInstalled("xmllint")) GTEST_SKIP() << "xmllint is not installed (./dev.sh installs libxml2-utils)";
+  ASSERT_EQ(mkdir((folder + "/svg").c_str(), 0755), 0);
+  ASSERT_EQ(batch("--svg svg trave.txt"), 0);
+  auto [message, valid] =
+      run(std::string("xmllint --noout --nonet --dtdvalid ") + svgDtd + " '" + folder + "/svg/trave.svg' 2>&1");
+  EXPECT_EQ(valid, 0) << message;
+
+  // The axes' ticks give the scale: read them back, as a reader of the picture would.
+  const std::string ticks = "//*[local-name()='g'][@id='assi']/*[local-name()='text']";
+  int count = std::stoi(xpath("svg/trave.svg", "count(" + ticks + ")"));
+  std::vector<std::pair<double, double>> nTicks, mTicks;
+  for (int i = 1; i <= count; ++i) {
+    std::string tick = "(" + ticks + ")[" + std::to_string(i) + "]";
+    std::string label = xpath("svg/trave.svg", "string(" + tick + ")");
+    std::string anchor = xpath("svg/trave.svg", "string(" + tick + "/@text-anchor)");
+    if (label == "0" || label.find('[') != std::string::npos) continue;  // the origin and the axis titles
+    double x = std::stod(xpath("svg/trave.svg", "string(" + tick + "/@x)"));
+    double y = std::stod(xpath("svg/trave.svg", "string(" + tick + "/@y)"));
+    if (anchor == "middle") nTicks.emplace_back(labelValue(label), x);
+    else mTicks.emplace_back(labelValue(label), y - 4);
+  }
+  ASSERT_GE(nTicks.size(), 4u);
+  ASSERT_GE(mTicks.size(), 4u);
+  auto [nOrigin, nScale] = fitLine(nTicks);
+  auto [mOrigin, mScale] = fitLine(mTicks);
+  auto toN = [&](double x) { return (x - nOrigin) / nScale; };
+  auto toM = [&](double y) { return (y - mOrigin) / mScale; };
+
+  // The twelve nodes of the worked example (three decimals).
+  const double nodes[12][2] = {{821.861, 24.656},    {633.461, 64.220},     {-265.717, 249.366},
+                               {-845.834, 293.263},  {-1829.997, 160.647},  {-2028.834, 126.687},
+                               {-2806.080, -24.656}, {-2128.659, -155.036}, {-1947.405, -185.303},
+                               {-1080.652, -293.263}, {-500.534, -249.366}, {570.661, -28.096}};
+  auto polygon = pointsOf(xpath("svg/trave.svg", "string(//*[local-name()='polygon'][@id='nodi']/@points)"));
+  ASSERT_EQ(polygon.size(), 12u);
+  for (size_t k = 0; k < 12; ++k) {
+    EXPECT_NEAR(toN(polygon[k].first), nodes[k][0], 0.02) << "node " << k + 1;
+    EXPECT_NEAR(toM(polygon[k].second), nodes[k][1], 0.02) << "node " << k + 1;
+  }
+  // The boundary: its N range, and its highest and lowest M at N = −1000 (independent values).
+  auto boundary = pointsOf(xpath("svg/trave.svg", "string(//*[local-name()='polygon'][@id='dominio-esatto']/@points)"));
+  ASSERT_GE(boundary.size(), 360u);
+  double nMin = 1e9, nMax = -1e9, mHigh = -1e9, mLow = 1e9;
+  for (size_t i = 0; i < boundary.size(); ++i) {
+    double n = toN(boundary[i].first), m = toM(boundary[i].second);
+    nMin = std::min(nMin, n), nMax = std::max(nMax, n);
+    auto [x2, y2] = boundary[(i + 1) % boundary.size()];
+    double n2 = toN(x2), m2 = toM(y2);
+    if ((n - -1000) * (n2 - -1000) <= 0 && n != n2) {
+      double at = m + (m2 - m) * (-1000 - n) / (n2 - n);
+      mHigh = std::max(mHigh, at), mLow = std::min(mLow, at);
+    }
+  }
+  EXPECT_NEAR(nMin, -2806.0796196, 0.02);
+  EXPECT_NEAR(nMax, 821.8608696, 0.02);
+  EXPECT_NEAR(mHigh, 274.3665103, 0.5);
+  EXPECT_NEAR(mLow, -292.3764278, 0.5);
+}
+
+/// Headless Chromium, as the machine's probe runs it: no sandbox for root, no network chatter.
+std::string chromium(const std::string& profile, const std::string& arguments) {
+  return "HOME='" + profile + "' timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic "
+         "--no-first-run --disable-background-networking --disable-component-update --disable-sync "
+         "--disable-dev-shm-usage --user-data-dir='" + profile + "/profilo' " + arguments + " 2>/dev/null";
+}
+
+struct BrowserTest : PicturesTest {
+  void SetUp() override {
+    if (!isInstalled("chromium")) GTEST_SKIP() << "Chromium is not installed (./dev.sh installs it)";
+    PicturesTest::SetUp();
+  }
+};
+
+TEST_F(BrowserTest, TheReportPrintsAPageForTheSummaryAndOnePerSection) {
+  if (!isInstalled("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed (./dev.sh installs poppler-utils)";
+  ASSERT_EQ(batch("--report relazione.html trave.txt debole.txt rotto.txt"), 2);
+  run(chromium(folder, "--no-pdf-header-footer --print-to-pdf='" + folder + "/relazione.pdf' 'file://" + folder +
+                           "/relazione.html'"));
+  auto [info, status] = run("pdfinfo '" + folder + "/relazione.pdf'");
+  ASSERT_EQ(status, 0) << "no PDF";
+  EXPECT_NE(info.find("Pages:           4\n"), std::string::npos) << info;
+}
+
+/// How many pixels of the screenshot are within `tolerance` of the colour.
+long countColour(const RgbImage& image, uint32_t colour, int tolerance, int top = 0, int bottom = 1 << 30) {
+  long count = 0;
+  for (int y = top; y < std::min(bottom, image.height); ++y)
+    for (int x = 0; x < image.width; ++x) {
+      uint32_t p = image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)];
+      int dr = std::abs(static_cast<int>(p >> 16) - static_cast<int>(colour >> 16));
+      int dg = std::abs(static_cast<int>((p >> 8) & 0xff) - static_cast<int>((colour >> 8) & 0xff));
+      int db = std::abs(static_cast<int>(p & 0xff) - static_cast<int>(colour & 0xff));
+      count += dr <= tolerance && dg <= tolerance && db <= tolerance;
+    }
+  return count;
+}
+
+TEST_F(BrowserTest, TheScreenShowsTheVerdictsAndTheDomainLine) {
+  ASSERT_EQ(mkdir((folder + "/svg").c_str(), 0755), 0);
+  ASSERT_EQ(batch("--svg svg --report relazione.html trave.txt debole.txt rotto.txt"), 2);
+  // The summary at the top of the page: one verdict colour for each section.
+  run(chromium(folder, "--hide-scrollbars --window-size=1200,1600 --screenshot='" + folder + "/pagina.png' 'file://" +
+                           folder + "/relazione.html'"));
+  RgbImage page = decodePngRgb(readFile(folder + "/pagina.png"));
+  ASSERT_TRUE(page.decoded) << "no screenshot";
+  const int summaryBottom = 300;
+  EXPECT_GT(countColour(page, 0xc8e6c9, 2, 0, summaryBottom), 500) << "verified, green";
+  EXPECT_GT(countColour(page, 0xffcdd2, 2, 0, summaryBottom), 500) << "not verified, red";
+  EXPECT_GT(countColour(page, 0xffe0b2, 2, 0, summaryBottom), 500) << "error, orange";
+  EXPECT_GT(countColour(page, 0x1565c0, 40, summaryBottom), 500) << "the first section's domain line";
+
+  // The picture alone, at its own size: the line lies where the SVG's points put it.
+  run(chromium(folder, "--hide-scrollbars --window-size=800,600 --screenshot='" + folder + "/figura.png' 'file://" +
+                           folder + "/svg/trave.svg'"));
+  RgbImage picture = decodePngRgb(readFile(folder + "/figura.png"));
+  ASSERT_TRUE(picture.decoded) << "no screenshot";
+  auto boundary = pointsOf(xpath("svg/trave.svg", "string(//*[local-name()='polygon'][@id='dominio-esatto']/@points)"));
+  ASSERT_FALSE(boundary.empty());
+  auto isDomainBlue = [&](int px, int py) {
+    uint32_t p = picture.pixels[static_cast<size_t>(py) * 800 + static_cast<size_t>(px)];
+    return std::abs(static_cast<int>(p >> 16) - 0x15) < 40 && std::abs(static_cast<int>((p >> 8) & 0xff) - 0x65) < 40 &&
+           std::abs(static_cast<int>(p & 0xff) - 0xc0) < 40;
+  };
+  auto blueNear = [&](double x, double y) {
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (isDomainBlue(static_cast<int>(x) + dx, static_cast<int>(y) + dy)) return true;
+    return false;
+  };
+  // The 2.5-pixel line shows at its points, beside the dashed node polygon that
+  // lies over it (but where a node or its number does); 8 pixels outside it,
+  // nothing is blue.
+  double cx = 0, cy = 0;
+  for (auto [x, y] : boundary) cx += x / static_cast<double>(boundary.size()), cy += y / static_cast<double>(boundary.size());
+  int onLine = 0, offLine = 0, checked = 0;
+  for (size_t i = 0; i < boundary.size(); i += 9) {
+    auto [x, y] = boundary[i];
+    double dx = x - cx, dy = y - cy, length = std::hypot(dx, dy);
+    ++checked;
+    onLine += blueNear(x, y);
+    offLine += blueNear(x + 8 * dx / length, y + 8 * dy / length);
+  }
+  EXPECT_GE(onLine, checked * 9 / 10) << onLine << " of " << checked;
+  EXPECT_EQ(offLine, 0);
+}
+
+TEST_F(BrowserTest, AProjectNameWithMarkupShowsAsTyped) {
+  const std::string name = "<script>alert(1)</script> & <b>";  // 31 of the 35 characters a title keeps
+  writeFile(folder, "markup.txt", replaceLine(workedExampleFile, 1, name));
+  ASSERT_EQ(batch("--report relazione.html markup.txt"), 0);
+  std::string dom = run(chromium(folder, "--dump-dom 'file://" + folder + "/relazione.html'")).first;
+  ASSERT_FALSE(dom.empty()) << "no page";
+  EXPECT_EQ(dom.find("<script"), std::string::npos);
+  EXPECT_EQ(dom.find("<b>"), std::string::npos);
+  // Serialised again by the browser: the text as typed.
+  EXPECT_NE(dom.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; &lt;b&gt;"), std::string::npos) << dom;
+}
+
+}  // namespace
