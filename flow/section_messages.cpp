@@ -55,6 +55,12 @@ void showDomainPlot(const SectionData& section, const DomainNodes& nodes) {
   int16_t code = graphResult();
   if (code != graphOk) {
     // Without a window there is nothing to draw on: the dialogue goes on.
+    static bool lossTold = false;
+    if (isDisplayLost() && !lossTold) {
+      lossTold = true;
+      writeText(" Il collegamento con lo schermo grafico si \xe8 interrotto: le finestre dei grafici sono chiuse.");
+      endLine();
+    }
     writeText(" Scheda grafica - Rilevato errore di codice: ");
     writeText(std::to_string(code));
     writeText(" .");

@@ -61,6 +61,8 @@ void startGraphicsInBackground() {
   if (facility().memoryWidth == 0) startGraphicsThread();
 }
 
+bool isDisplayLost() { return isGraphicsDisplayLost(); }
+
 void setGraphicsWindowTitle(std::string_view latin1) { facility().title = latin1ToUtf8(latin1); }
 
 void useInMemoryCanvas(int width, int height) {

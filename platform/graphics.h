@@ -19,6 +19,10 @@ constexpr int16_t graphInvalidFont = -13;
 /// showing nothing. Optional: initGraph starts it when needed.
 void startGraphicsInBackground();
 
+/// True once the connection to the display broke: windows are gone, and
+/// initGraph fails from then on.
+bool isDisplayLost();
+
 /// Title of the windows that initGraph opens from now on (ISO 8859-1).
 void setGraphicsWindowTitle(std::string_view latin1);
 

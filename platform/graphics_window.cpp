@@ -1,6 +1,7 @@
 #include "platform/graphics_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-enum class VideoState { notStarted, starting, ready, failed, noDisplay };
+enum class VideoState { notStarted, starting, ready, failed, noDisplay, lost };
 
 struct OpenRequest {
   std::string title;
@@ -38,6 +39,7 @@ struct GraphicsThread {
   std::deque<OpenRequest*> requests;
   Uint32 wakeEvent = 0;
   std::atomic<bool> wakeQueued{false};
+  std::atomic<bool> displayLost{false};  ///< the X connection broke: no SDL call any more
 
   // Owned by the graphics thread alone.
   std::vector<WindowEntry> windows;
@@ -56,6 +58,9 @@ GraphicsThread& graphics() {
 }
 
 constexpr auto startTimeout = std::chrono::seconds(10);
+constexpr int wakeUpPeriodMs = 200;
+// SDL refuses windows wider or taller than this; the canvas follows.
+constexpr int largestWindowSide = 16384;
 constexpr Uint32 frameProbeMs = 250;
 constexpr const char* messageBoxTitle = "dominio-mn";
 
@@ -152,6 +157,7 @@ bool windowManagerRuns() {
 std::shared_ptr<SharedCanvas> openWindow(GraphicsThread& g, const std::string& title) {
   if (!g.framesProbed) probeFrames(g);
   SDL_Rect usable{}, screen{};
+  if (g.displayLost) return nullptr;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || SDL_GetDisplayBounds(0, &screen) != 0) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, messageBoxTitle, "Window creation failed", nullptr);
     return nullptr;
@@ -160,8 +166,8 @@ std::shared_ptr<SharedCanvas> openWindow(GraphicsThread& g, const std::string& t
   int maxW = usable.w, maxH = usable.h - g.titleBar;
   int normalW = screen.w - 2 * g.frame, normalH = screen.h - 2 * g.frame - g.titleBar;
   bool maximised = !(normalW > maxW || (normalW == maxW && normalH > maxH));
-  int w = std::min(maximised ? maxW : normalW, 32767);
-  int h = std::min(maximised ? maxH : normalH, 32767);
+  int w = std::min(maximised ? maxW : normalW, largestWindowSide);
+  int h = std::min(maximised ? maxH : normalH, largestWindowSide);
   SDL_Window* window =
       w <= 0 || h <= 0 ? nullptr
       : maximised
@@ -170,7 +176,9 @@ std::shared_ptr<SharedCanvas> openWindow(GraphicsThread& g, const std::string& t
           : SDL_CreateWindow(title.c_str(), screen.x + g.frame, screen.y + g.frame + g.titleBar, w, h,
                              SDL_WINDOW_SHOWN);
   if (!window) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, messageBoxTitle, "Window creation failed", nullptr);
+    // With the display gone a message box would wait for a click nobody can give.
+    if (!g.displayLost)
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, messageBoxTitle, "Window creation failed", nullptr);
     return nullptr;
   }
   auto shared = std::make_shared<SharedCanvas>();
@@ -188,8 +196,59 @@ WindowEntry* findWindow(GraphicsThread& g, Uint32 id) {
   return nullptr;
 }
 
+/// Protocol errors come from windows that went away (closed by the user,
+/// another client or the window manager) while a request about them was on
+/// its way: expected, and nothing to do.
+int ignoreProtocolError(Display*, XErrorEvent*) { return 0; }
+
+/// Xlib's own handler prints "X connection ... broken" over the dialogue: say nothing here.
+int quietConnectionError(Display*) { return 0; }
+
+/// Called instead of exit() when the connection breaks: the graphics thread
+/// carries on without the display, and the dialogue never notices.
+void markDisplayLost(Display*, void*) {
+  GraphicsThread& g = graphics();
+  g.displayLost = true;
+  // Wake the event loop, which may be waiting on the dead connection.
+  SDL_Event wake{};
+  wake.type = g.wakeEvent;
+  SDL_PushEvent(&wake);
+}
+
+/// Installs the handlers that keep an X display's errors from ending the process.
+void surviveXErrors() {
+  XSetErrorHandler(ignoreProtocolError);
+  XSetIOErrorHandler(quietConnectionError);
+  // The connection is SDL's: a hidden window tells which it is.
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+  if (!probe) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11)
+    XSetIOErrorExitHandler(info.info.x11.display, markDisplayLost, nullptr);
+  SDL_DestroyWindow(probe);
+}
+
+/// After the display is lost: every request gets no window, and nothing
+/// touches SDL or Xlib again.
+[[noreturn]] void serveWithoutDisplay(GraphicsThread& g) {
+  setState(VideoState::lost);
+  for (;;) {
+    std::vector<OpenRequest*> pending;
+    {
+      std::unique_lock lock(g.mutex);
+      g.changed.wait(lock, [&] { return !g.requests.empty(); });
+      pending.assign(g.requests.begin(), g.requests.end());
+      g.requests.clear();
+      for (OpenRequest* request : pending) request->done = true;
+    }
+    g.changed.notify_all();
+  }
+}
+
 void serveRequests(GraphicsThread& g, bool videoReady) {
   for (;;) {
+    if (g.displayLost) return;  // what is left is answered without the display
     OpenRequest* request;
     {
       std::lock_guard lock(g.mutex);
@@ -257,12 +316,19 @@ void runGraphicsThread() {
     }
   }
   SDL_StopTextInput();
-  // Done here, in the background, so that the first window does not wait.
-  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11" && !windowManagerRuns()) g.framesProbed = true;
   g.wakeEvent = SDL_RegisterEvents(1);
+  const bool onX11 = std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
+  if (onX11) surviveXErrors();
+  // Done here, in the background, so that the first window does not wait.
+  if (onX11 && !windowManagerRuns()) g.framesProbed = true;
   setState(VideoState::ready);
-  for (SDL_Event event; SDL_WaitEvent(&event);) {
-    if (event.type == g.wakeEvent) {
+  for (SDL_Event event; !g.displayLost;) {
+    // SDL wakes this wait by an X event sent to one of its windows; when
+    // another client has destroyed that window, the wake-up is lost. A
+    // bounded wait serves the requests all the same.
+    const bool woken = SDL_WaitEventTimeout(&event, wakeUpPeriodMs) == 1;
+    if (g.displayLost) break;
+    if (!woken || event.type == g.wakeEvent) {
       g.wakeQueued = false;
       serveRequests(g, true);
       for (WindowEntry& entry : g.windows)
@@ -272,6 +338,7 @@ void runGraphicsThread() {
     }
     // Keys, text, mouse and quit events are ignored.
   }
+  if (g.displayLost) serveWithoutDisplay(g);
 }
 
 void wakeGraphicsThread() {
@@ -304,7 +371,7 @@ std::shared_ptr<SharedCanvas> openGraphicsWindow(const std::string& utf8Title) {
     // A display that accepts the connection but never answers is caught here.
     g.changed.wait_for(lock, startTimeout, [&] { return g.state != VideoState::starting; });
     state = g.state;
-    if (state != VideoState::ready && state != VideoState::failed) return nullptr;
+    if (state != VideoState::ready && state != VideoState::failed) return nullptr;  // none, lost or not answering
     g.requests.push_back(&request);
   }
   if (state == VideoState::ready) wakeGraphicsThread();
@@ -313,6 +380,8 @@ std::shared_ptr<SharedCanvas> openGraphicsWindow(const std::string& utf8Title) {
   g.changed.wait(lock, [&] { return request.done; });
   return request.result;
 }
+
+bool isGraphicsDisplayLost() { return graphics().displayLost; }
 
 void requestRepaint() {
   GraphicsThread& g = graphics();

@@ -24,5 +24,9 @@ void startGraphicsThread();
 /// message box has reported).
 std::shared_ptr<SharedCanvas> openGraphicsWindow(const std::string& utf8Title);
 
+/// True once the connection to the display broke (server gone, connection
+/// killed): the windows are gone and no new one opens.
+bool isGraphicsDisplayLost();
+
 /// Asks the graphics thread to show new drawing (canvases marked dirty); never waits.
 void requestRepaint();

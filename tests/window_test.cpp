@@ -230,6 +230,92 @@ TEST_F(WindowsTest, TheBatchPictureIsTheWindowPixelForPixel) {
   XCloseDisplay(x);
 }
 
+/// Runs xdotool on the test's display.
+int xdotool(const std::string& display, const std::string& arguments) {
+  return std::system(("DISPLAY=" + display + " xdotool " + arguments + " >/dev/null 2>&1").c_str());
+}
+
+TEST_F(WindowsTest, WindowsClosedOrDestroyedByOthersEndNothing) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  Display* x = XOpenDisplay(xvfb.name.c_str());
+  ASSERT_NE(x, nullptr);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  ProgramRun run = startProgram(folder, {"DISPLAY=" + xvfb.name});
+  const std::string title = "Dominio N-M - Trave T1";
+  for (int cycle = 1; cycle <= 4; ++cycle) {
+    ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
+    typeKeys(run, "trave.txt\r");
+    ASSERT_TRUE(waitForOutput(run, "(Y/N) :"));
+    if (cycle < 4) typeKeys(run, "y\r");
+  }
+  std::vector<Window> windows = windowsNamed(x, title);
+  ASSERT_EQ(windows.size(), 4u);
+  // Another client destroys the newest and the oldest; the user closes the
+  // others in quick succession, the last twice.
+  xdotool(xvfb.name, "windowclose " + std::to_string(windows.back()));
+  xdotool(xvfb.name, "windowclose " + std::to_string(windows.front()));
+  closeLikeAUser(x, windows[1]);
+  closeLikeAUser(x, windows[2]);
+  closeLikeAUser(x, windows[2]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  typeKeys(run, "y\r");
+  ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = ")) << run.output;
+  typeKeys(run, "trave.txt\r");
+  ASSERT_TRUE(waitForOutput(run, "(Y/N) :")) << run.output;
+  EXPECT_EQ(windowsNamed(x, title).size(), 1u);
+  typeKeys(run, "n\r\r");
+  EXPECT_EQ(waitForExit(run), 0);
+  EXPECT_EQ(run.output.find("X Error"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Scheda grafica"), std::string::npos);
+  XCloseDisplay(x);
+}
+
+TEST_F(WindowsTest, ALostDisplayLeavesTheDialogueGoingOn) {
+  // The connection killed by another client, or the server gone: at the
+  // question and at the file-name prompt.
+  for (const char* how : {"windowkill", "server"}) {
+    SCOPED_TRACE(how);
+    if (std::string(how) == "windowkill" && std::system("command -v xdotool >/dev/null 2>&1") != 0) continue;
+    VirtualDisplay display = startVirtualDisplay();
+    ASSERT_FALSE(display.name.empty());
+    Display* x = XOpenDisplay(display.name.c_str());
+    ASSERT_NE(x, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    ProgramRun run = startProgram(folder, {"DISPLAY=" + display.name});
+    ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
+    typeKeys(run, "trave.txt\r");
+    ASSERT_TRUE(waitForOutput(run, "(Y/N) :"));
+    std::vector<Window> windows = windowsNamed(x, "Dominio N-M - Trave T1");
+    ASSERT_EQ(windows.size(), 1u);
+    XCloseDisplay(x);
+    if (std::string(how) == "server") {
+      typeKeys(run, "y\r");
+      ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
+      stopVirtualDisplay(display);
+    } else {
+      xdotool(display.name, "windowkill " + std::to_string(windows[0]));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    if (std::string(how) != "server") {
+      typeKeys(run, "y\r");
+      ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = ")) << run.output;
+    }
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      typeKeys(run, "trave.txt\r");
+      ASSERT_TRUE(waitForOutput(run, " Impossibile entrare in ambiante grafico")) << run.output;
+      ASSERT_TRUE(waitForOutput(run, "(Y/N) :"));
+      typeKeys(run, cycle == 0 ? "y\r" : "n\r\r");
+    }
+    EXPECT_EQ(waitForExit(run), 0) << run.output;
+    const std::string lost = "si \xc3\xa8 interrotto";
+    size_t told = run.output.find(lost);
+    EXPECT_NE(told, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(lost, told + 1), std::string::npos) << "told once";
+    EXPECT_EQ(run.output.find("X connection"), std::string::npos) << run.output;
+    stopVirtualDisplay(display);
+  }
+}
+
 TEST_F(WindowsTest, ThirtyWindowsHoldAboutTenMegabytesEach) {
   auto cycles = [](int count) {
     std::string input;
