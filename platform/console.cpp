@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -32,6 +34,15 @@ struct ConsoleState {
   std::string input;         // bytes read from a redirected input
   size_t inputPos = 0;
   bool inputAtEnd = false;
+  int pushedBack = -1;       // a key byte read after Esc that belongs to the next key
+  // The current line as written (escapes included) and the colours in force at
+  // its start: after Ctrl-Z and fg the line is shown again from these.
+  std::string currentLine;
+  std::string lineStartColours;
+  std::string textColour, backgroundColour;
+  volatile sig_atomic_t resumed = 0;
+  int echoFd = -1;           // the terminal, when the input is one and the output is not
+  size_t echoedCount = 0;    // characters echoed there on the current line
 };
 
 ConsoleState console;
@@ -52,14 +63,20 @@ void restoreFromSignal(int sig) {
 }
 
 void suspendFromSignal(int) {
-  // Ctrl-Z: hand the shell its terminal back as it was, then stop.
-  if (console.rawMode) tcsetattr(STDIN_FILENO, TCSAFLUSH, &console.original);
+  // Ctrl-Z: hand the shell its terminal back as it was, in its own colours
+  // and on a line of its own, then stop.
+  if (console.coloursSet && console.outIsTerminal)
+    (void)!write(STDOUT_FILENO, resetColours, sizeof resetColours - 1);
+  if (!console.atLineStart && console.outIsTerminal) (void)!write(STDOUT_FILENO, "\n", 1);
+  if (console.rawMode) tcsetattr(STDIN_FILENO, TCSADRAIN, &console.original);
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);
 }
 
 void resumeFromSignal(int) {
-  if (console.rawMode) tcsetattr(STDIN_FILENO, TCSAFLUSH, &console.raw);
+  // Keys typed meanwhile stay; the main thread shows its line again.
+  if (console.rawMode) tcsetattr(STDIN_FILENO, TCSANOW, &console.raw);
+  console.resumed = 1;
   signal(SIGTSTP, suspendFromSignal);
 }
 
@@ -78,9 +95,34 @@ void appendLatin1(std::string& out, unsigned char c) {
   else out += static_cast<char>(c);
 }
 
+/// Bytes for the terminal, kept also as part of the current line.
+void emitToTerminal(std::string_view bytes) {
+  console.pending += bytes;
+  if (console.outIsTerminal) console.currentLine += bytes;
+}
+
 void writeEscape(const std::string& sequence) {
   if (!console.outIsTerminal) return;
-  console.pending += sequence;
+  emitToTerminal(sequence);
+}
+
+/// After fg: the line in hand, prompt and typed text, again in their colours.
+void showLineAgainIfResumed() {
+  if (!console.resumed) return;
+  console.resumed = 0;
+  if (!console.outIsTerminal || console.atLineStart) return;
+  console.pending += "\r" + console.lineStartColours + console.currentLine;
+  flushConsole();
+}
+
+/// Echo for a terminal input whose output goes elsewhere (a pipe, a file).
+void echoToTerminal(std::string_view bytes) {
+  if (console.echoFd >= 0) (void)!write(console.echoFd, bytes.data(), bytes.size());
+}
+
+/// Takes the echo back once the line is done: the output shows the finished line.
+void eraseEcho() {
+  for (; console.echoedCount > 0; --console.echoedCount) echoToTerminal("\b \b");
 }
 
 // --- input -------------------------------------------------------------------
@@ -105,6 +147,8 @@ int readInputByte(int timeoutMs = -1) {
       return static_cast<unsigned char>(chunk[0]);
     }
   }
+  if (console.pushedBack >= 0) return std::exchange(console.pushedBack, -1);
+  showLineAgainIfResumed();
   if (timeoutMs >= 0) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     int r;
@@ -115,7 +159,10 @@ int readInputByte(int timeoutMs = -1) {
   for (;;) {
     ssize_t n = read(STDIN_FILENO, &c, 1);
     if (n == 1) return c;
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      showLineAgainIfResumed();
+      continue;
+    }
     return -1;
   }
 }
@@ -154,15 +201,24 @@ Key readKey() {
     if (next == -2) return {KeyKind::escape};
     if (next < 0) return {KeyKind::end};
     if (next == '[') {
-      // CSI: parameters, then one final byte from '@' to '~'.
-      for (;;) {
-        int b = readInputByte(50);
-        if (b < 0 || (b >= 0x40 && b <= 0x7e)) break;
+      int b = readInputByte(50);
+      // The Linux console's F1 to F5: ESC [ [ and one letter.
+      if (b == '[') {
+        (void)readInputByte(50);
+        return {KeyKind::sequence};
       }
-    } else if (next == 'O') {
-      (void)readInputByte(50);
+      // CSI: parameters, then one final byte from '@' to '~'.
+      while (b >= 0 && !(b >= 0x40 && b <= 0x7e)) b = readInputByte(50);
+      return {KeyKind::sequence};
     }
-    return {KeyKind::sequence};
+    if (next == 'O') {
+      (void)readInputByte(50);
+      return {KeyKind::sequence};
+    }
+    // Only "[" and "O" begin a key sequence: this was the Esc key, and the
+    // byte (typed at once, or pasted) is the next key.
+    console.pushedBack = next;
+    return {KeyKind::escape};
   }
   if (c < 0x20 || c == 0x7f) return {KeyKind::control, static_cast<unsigned char>(c)};
   if (c >= 0x80 && console.utf8)
@@ -200,18 +256,21 @@ TypedLine readTerminalLine() {
     switch (key.kind) {
     case KeyKind::end:
       line.inputEnded = line.text.empty();
+      eraseEcho();
       if (!console.outIsTerminal) writeText(line.text);
       endLine();
       return line;
     case KeyKind::escape:
       if (console.outIsTerminal)
-        for (size_t i = 0; i < line.text.size(); ++i) console.pending += "\b \b";
+        for (size_t i = 0; i < line.text.size(); ++i) emitToTerminal("\b \b");
+      eraseEcho();
       line.text.clear();
       break;
     case KeyKind::sequence:
       break;
     case KeyKind::control:
       if (key.byte == '\r' || key.byte == '\n') {
+        eraseEcho();
         if (!console.outIsTerminal) writeText(line.text);  // a transcript gets the finished line
         endLine();
         return line;
@@ -219,7 +278,11 @@ TypedLine readTerminalLine() {
       if (key.byte == 0x7f || key.byte == '\b') {
         if (!line.text.empty()) {
           line.text.pop_back();
-          if (console.outIsTerminal) console.pending += "\b \b";
+          if (console.outIsTerminal) emitToTerminal("\b \b");
+          if (console.echoedCount > 0) {
+            echoToTerminal("\b \b");
+            --console.echoedCount;
+          }
         }
       } else if (key.byte == 0x04 && line.text.empty()) {
         line.inputEnded = true;
@@ -229,7 +292,14 @@ TypedLine readTerminalLine() {
       break;
     case KeyKind::character:
       line.text += static_cast<char>(key.byte);
-      if (console.outIsTerminal) writeText(std::string_view(line.text).substr(line.text.size() - 1));
+      if (console.outIsTerminal) {
+        writeText(std::string_view(line.text).substr(line.text.size() - 1));
+      } else if (console.echoFd >= 0) {
+        std::string shown;
+        appendLatin1(shown, key.byte);
+        echoToTerminal(shown);
+        ++console.echoedCount;
+      }
       break;
     }
   }
@@ -248,6 +318,8 @@ void startConsole() {
   console.outIsTerminal = isatty(STDOUT_FILENO);
   console.inIsTerminal = isatty(STDIN_FILENO);
   signal(SIGPIPE, SIG_IGN);  // a closed output shows up as EPIPE, reported as a failed write
+  // A file-size limit makes the write fail (EFBIG) instead of killing the process.
+  signal(SIGXFSZ, SIG_IGN);
 
   if (console.inIsTerminal && tcgetattr(STDIN_FILENO, &console.original) == 0) {
     termios& raw = console.raw;
@@ -256,8 +328,12 @@ void startConsole() {
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) console.rawMode = true;
+    // TCSANOW: keys typed before the program was ready are kept.
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) console.rawMode = true;
   }
+  // Typed keys stay visible when the output goes to a pipe or a file.
+  if (console.inIsTerminal && !console.outIsTerminal)
+    console.echoFd = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
   // Our own ends go through endProcess; this covers a library that calls
   // exit(), such as Xlib when the X server goes away.
   std::atexit(restoreAtExit);
@@ -321,24 +397,37 @@ bool flushConsole() {
 }
 
 void clearScreen() {
+  if (!console.outIsTerminal && !console.atLineStart) {
+    // A transcript has no screen to clear: the next screen starts on a line of its own.
+    console.pending += '\n';
+    console.atLineStart = 1;
+  }
   writeEscape("\x1b[2J\x1b[H");
-  if (console.outIsTerminal) console.atLineStart = 1;
+  if (console.outIsTerminal) {
+    console.atLineStart = 1;
+    console.currentLine.clear();
+    console.lineStartColours = console.backgroundColour + console.textColour;
+  }
 }
 
 void setTextColor(int colour) {
   int c = colour & 15;
   int code = c < 8 ? 30 + ansiOfPc[c] : 90 + ansiOfPc[c - 8];
   if (console.outIsTerminal) console.coloursSet = 1;
-  writeEscape("\x1b[" + std::to_string(code) + "m");
+  console.textColour = "\x1b[" + std::to_string(code) + "m";
+  writeEscape(console.textColour);
 }
 
 void setBackgroundColor(int colour) {
   if (console.outIsTerminal) console.coloursSet = 1;
-  writeEscape("\x1b[" + std::to_string(40 + ansiOfPc[colour & 7]) + "m");
+  console.backgroundColour = "\x1b[" + std::to_string(40 + ansiOfPc[colour & 7]) + "m";
+  writeEscape(console.backgroundColour);
 }
 
 void writeText(std::string_view latin1) {
-  for (unsigned char c : latin1) appendLatin1(console.pending, c);
+  std::string bytes;
+  for (unsigned char c : latin1) appendLatin1(bytes, c);
+  emitToTerminal(bytes);
   if (!latin1.empty()) console.atLineStart = 0;
 }
 
@@ -346,6 +435,8 @@ void endLine() {
   // The terminal's own output processing turns it into CR LF; raw mode leaves that on.
   console.pending += '\n';
   console.atLineStart = 1;
+  console.currentLine.clear();
+  console.lineStartColours = console.backgroundColour + console.textColour;
   flushConsole();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,10 +198,64 @@ TEST_F(ProgramTest, CtrlZHandsTheTerminalBackUntilTheProgramResumes) {
     return modesRestored(run) == restored;
   };
   EXPECT_TRUE(waitForModes(true));
+  // The shell gets its own colours and a line of its own.
+  EXPECT_TRUE(waitForOutput(run, "\x1b[0m\r\n")) << run.output;
   kill(run.pid, SIGCONT);
   EXPECT_TRUE(waitForModes(false));
+  // After fg the prompt and the typed text show again, in their colours.
+  EXPECT_TRUE(waitForOutput(run, lightGrey + " Nome file dei dati di input = " + yellow + "tra")) << run.output;
   typeKeys(run, "ve.txt\r");
   answerNoAndClose(run);
+}
+
+TEST_F(ProgramTest, KeysThatComeFastOrEarlyAreKept) {
+  // Typed before the program is ready: kept.
+  ProgramRun early = startProgram(folder);
+  typeKeys(early, "trave.txt\r");
+  ASSERT_TRUE(waitForOutput(early, lightGreen + " Il punto Nz-Mx rientra")) << early.output;
+  answerNoAndClose(early);
+  // Esc and the next keys in one burst (a paste, a slow link): Esc clears the
+  // line and the keys after it stay; the Linux console's F1 is one key.
+  for (const char* keys : {"garbage\x1btrave.txt\r", "tra\x1b[[Ave.txt\r", "xy\x1b\x1bOPtrave.txt\r"}) {
+    SCOPED_TRACE(keys);
+    ProgramRun run = startProgram(folder);
+    ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
+    typeKeys(run, keys);
+    ASSERT_TRUE(waitForOutput(run, " Il punto Nz-Mx rientra")) << run.output;
+    answerNoAndClose(run);
+  }
+}
+
+TEST_F(ProgramTest, TypedKeysShowWhenTheOutputGoesToAFile) {
+  std::string transcript = folder + "/trascrizione.txt";
+  ProgramRun run = startProgram(folder, {}, transcript);
+  usleep(200000);
+  typeKeys(run, "trx");
+  ASSERT_TRUE(waitForOutput(run, "trx")) << run.output;  // on the terminal, as typed
+  typeKeys(run, "\x7f");
+  ASSERT_TRUE(waitForOutput(run, "\b \b"));
+  typeKeys(run, "ave.txt\r");
+  usleep(300000);
+  typeKeys(run, "n\r\r");
+  EXPECT_EQ(waitForExit(run), 0);
+  // The transcript has the finished line, plain.
+  EXPECT_NE(readFile(transcript).find(" Nome file dei dati di input = trave.txt\n"), std::string::npos)
+      << readFile(transcript);
+}
+
+TEST_F(ProgramTest, AFileSizeLimitFailsTheTableWriteAndRestoresTheTerminal) {
+  rlimit original{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+  rlimit none = original;
+  none.rlim_cur = 0;  // only the soft limit: the test raises it again
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+  ProgramRun run = startProgram(folder);
+  setrlimit(RLIMIT_FSIZE, &original);
+  enterFileName(run, "trave.txt");
+  ASSERT_TRUE(waitForOutput(run, "Disk Full")) << run.output;
+  EXPECT_EQ(waitForExit(run), 217);
+  EXPECT_TRUE(modesRestored(run));
+  EXPECT_EQ(run.output.substr(run.output.size() - 4), "\x1b[0m");  // the terminal's own colours again
 }
 
 TEST_F(ProgramTest, CtrlDAtThePromptEndsWithStatus2) {
@@ -223,6 +278,29 @@ TEST_F(ProgramTest, PipedTranscriptIsPlainText) {
       << run.output;
   EXPECT_NE(run.output.find(question + "n\n"), std::string::npos);
   EXPECT_NE(run.output.find(" Premi INVIO per chiudere il programma.\n"), std::string::npos);
+}
+
+TEST_F(ProgramTest, PipedScreensStartOnALineOfTheirOwn) {
+  PipedRun run = runPiped(folder, "manca.txt\n\ntrave.txt\nn\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find(" Premi INVIO per proseguire.\n *-----------------------------------* \n"),
+            std::string::npos)
+      << run.output;
+}
+
+TEST_F(ProgramTest, FifosAndEndlessDevicesAreNoDataFiles) {
+  ASSERT_EQ(mkfifo((folder + "/tubo").c_str(), 0644), 0);
+  PipedRun run = runPiped(folder, "tubo\n\n/dev/zero\n\ntrave.txt\nn\n");
+  EXPECT_EQ(run.status, 0);
+  size_t first = run.output.find(" Il file indicato non esiste, controllare e riprovare.");
+  ASSERT_NE(first, std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" Il file indicato non esiste, controllare e riprovare.", first + 1), std::string::npos);
+  // A FIFO in place of the table file: the table file's failure, not a hang.
+  unlink((folder + "/Dati Dominio N-M.csv").c_str());
+  ASSERT_EQ(mkfifo((folder + "/Dati Dominio N-M.csv").c_str(), 0644), 0);
+  run = runPiped(folder, "trave.txt\nn\n");
+  EXPECT_EQ(run.status, 217) << run.output;
+  EXPECT_NE(run.output.find("Impossibile scrivere il file"), std::string::npos) << run.output;
 }
 
 TEST_F(ProgramTest, EndOfPipedInput) {

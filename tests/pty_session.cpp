@@ -133,7 +133,8 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-ProgramRun startProgram(const std::string& folder, const std::vector<std::string>& env) {
+ProgramRun startProgram(const std::string& folder, const std::vector<std::string>& env,
+                        const std::string& outputFile) {
   ProgramRun run;
   winsize size{24, 80, 0, 0};
   std::vector<std::string> environment = baseEnvironment(env);
@@ -159,6 +160,10 @@ ProgramRun startProgram(const std::string& folder, const std::vector<std::string
       setpgid(0, 0);
       tcsetpgrp(STDIN_FILENO, getpid());
       for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTTOU}) signal(sig, SIG_DFL);
+      if (!outputFile.empty()) {
+        int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+      }
       execProgram(folder, environment);
     }
     setpgid(program, program);

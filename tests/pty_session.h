@@ -31,7 +31,10 @@ std::string readFile(const std::string& path);
 
 /// Starts the program in `folder` on a new 80 × 24 pseudo-terminal. `env`
 /// entries (NAME=VALUE) are added to a plain environment without a display.
-ProgramRun startProgram(const std::string& folder, const std::vector<std::string>& env = {});
+/// With `outputFile`, standard output goes there instead (the input and the
+/// error output stay on the terminal).
+ProgramRun startProgram(const std::string& folder, const std::vector<std::string>& env = {},
+                        const std::string& outputFile = "");
 
 /// Waits until `text` appears after the last match; false on timeout or exit.
 bool waitForOutput(ProgramRun& run, std::string_view text, int timeoutMs = 10000);
