@@ -29,23 +29,23 @@ struct EdgeStrains {
 
 /// The plane of a pivot at parameter t: A from uniform tension to εcu at the
 /// edge with the bar at −εsu, B on to zero at the far edge, C on to uniform εc2.
-EdgeStrains pivotPlane(const ExactDomain& d, Pivot pivot, double t, double barDepth) {
-  const double ecu = d.ultimateStrain, esu = d.steelLimit, h = d.height;
+EdgeStrains pivotPlane(const ExactDomain& d, Pivot pivot, double t, double barRatio) {
+  const double ecu = d.ultimateStrain, esu = d.steelLimit;
   switch (pivot) {
   case Pivot::a: {
     // Without steel nothing acts until the edge is compressed: start there, so
     // that the branch leaves the origin at once.
     const double start = d.topArea == 0 && d.bottomArea == 0 ? 0 : -esu;
     double edge = start + t * (ecu - start);
-    return {edge, edge + (-esu - edge) * (h / barDepth)};
+    return {edge, edge + (-esu - edge) * barRatio};
   }
   case Pivot::b: {
-    double farEdgeAtStart = ecu + (-esu - ecu) * (h / barDepth);
+    double farEdgeAtStart = ecu + (-esu - ecu) * barRatio;
     return {ecu, farEdgeAtStart * (1 - t)};
   }
   case Pivot::c: {
     double farEdge = t * concretePeakStrain;
-    double edge = concretePeakStrain - (farEdge - concretePeakStrain) * (d.pivotDepth / (h - d.pivotDepth));
+    double edge = concretePeakStrain - (farEdge - concretePeakStrain) * d.pivotRatio;
     return {edge, farEdge};
   }
   }
@@ -195,13 +195,15 @@ SectionCheck checkSectionSoundness(const SectionData& s) {
 
 DomainNode evaluatePlane(const ExactDomain& d, double topStrain, double bottomStrain) {
   const double h = d.height;
-  const double slope = (bottomStrain - topStrain) / h;
+  const double delta = bottomStrain - topStrain;
+  const double slope = delta / h;
   // Where the law of the concrete changes: zero strain and the peak strain.
   double cuts[4] = {0, h, h, h};
   int count = 1;
-  if (slope != 0) {
+  if (delta != 0) {
+    const double depthPerStrain = h / delta;
     for (double target : {0.0, concretePeakStrain}) {
-      double y = (target - topStrain) / slope;
+      double y = (target - topStrain) * depthPerStrain;
       if (y > 0 && y < h && count < 3) cuts[count++] = y;
     }
   }
@@ -225,11 +227,11 @@ DomainNode evaluatePlane(const ExactDomain& d, double topStrain, double bottomSt
 
 DomainNode pointOnBoundary(const ExactDomain& d, int branch, double t) {
   if (branch < 3) {
-    EdgeStrains e = pivotPlane(d, branchPivot[branch], t, d.bottomDepth);
+    EdgeStrains e = pivotPlane(d, branchPivot[branch], t, d.compressedTopBarRatio);
     return evaluatePlane(d, e.compressed, e.other);
   }
   // The compressed zone at the bottom: the mirror, run backwards to close the loop.
-  EdgeStrains e = pivotPlane(d, branchPivot[branch], 1 - t, d.height - d.topDepth);
+  EdgeStrains e = pivotPlane(d, branchPivot[branch], 1 - t, d.compressedBottomBarRatio);
   return evaluatePlane(d, e.other, e.compressed);
 }
 
@@ -246,6 +248,9 @@ ExactDomain prepareExactDomain(const SectionData& s) {
   d.ultimateStrain = -s.concreteUltimateStrain;
   d.steelLimit = s.steelUltimateStrain;
   d.pivotDepth = (1 - concretePeakStrain / d.ultimateStrain) * s.height;
+  d.compressedTopBarRatio = s.height / d.bottomDepth;
+  d.compressedBottomBarRatio = s.height / (s.height - d.topDepth);
+  d.pivotRatio = d.pivotDepth / (s.height - d.pivotDepth);
   for (int k = 0; k < ExactDomain::branchCount; ++k)
     for (int i = 0; i <= samples; ++i) d.samples[k][i] = pointOnBoundary(d, k, sampleParameter(i));
 
@@ -287,7 +292,8 @@ MomentRange momentRangeAt(const ExactDomain& d, double n) {
   MomentRange range;
   if (!(n >= d.axialMin && n <= d.axialMax)) return range;
   const double spread = d.axialMax - d.axialMin;
-  const double tolerance = 1e-13 * spread;
+  // Far below the 1e-6 the results need, and a few steps less than machine precision.
+  const double tolerance = 1e-11 * spread;
   auto take = [&](double m) {
     if (!range.exists) range.lowest = range.highest = m;
     range.lowest = std::min(range.lowest, m);
@@ -321,7 +327,8 @@ double radialUtilisation(const ExactDomain& d, double n, double m) {
   // Scale S to a unit direction, so that huge or tiny actions compare alike.
   const double length = std::hypot(n, m);
   const double sn = n / length, sm = m / length;
-  constexpr double tolerance = 1e-14;
+  constexpr double tolerance = 1e-14;       // a sample on the ray
+  constexpr double rootTolerance = 1e-12;   // the crossing: |R| to about 1e-12
   // Beyond uniform tension N exceeds NRd,max: a ray through it leaves there. With
   // steel in one layer only, the boundary runs along that very ray, where the
   // crossings below would be any of its points.
@@ -367,7 +374,7 @@ double radialUtilisation(const ExactDomain& d, double n, double m) {
         gb = f(tb);
       }
       if ((ga < 0) == (gb < 0)) continue;
-      DomainNode r = pointOnBoundary(d, k, findRoot(f, ta, tb, ga, gb, tolerance));
+      DomainNode r = pointOnBoundary(d, k, findRoot(f, ta, tb, ga, gb, rootTolerance));
       if (along(r) > 0) nearest = std::min(nearest, along(r));
     }
   }

@@ -37,6 +37,10 @@ struct ExactDomain {
   double ultimateStrain = 0;  ///< |εcu|, compression positive
   double steelLimit = 0;      ///< εsu
   double pivotDepth = 0;      ///< pivot C below the more compressed edge
+  // Ratios the planes use again and again, worked out once.
+  double compressedTopBarRatio = 0;     ///< h over the bottom bar's depth
+  double compressedBottomBarRatio = 0;  ///< h over the top bar's height above the bottom
+  double pivotRatio = 0;                ///< pivot C's depth over the rest of h
   /// The boundary loop in six branches: for the compressed zone at the top,
   /// pivot A, B, C; then at the bottom, C, B, A (each parameter runs 0..1).
   static constexpr int branchCount = 6;

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <set>
@@ -32,6 +33,7 @@ using Clock = std::chrono::steady_clock;
 struct Progress {
   bool shown = false;
   bool enabled = false;
+  std::chrono::milliseconds delay{1000};  ///< shown only for batches longer than this
   Clock::time_point start = Clock::now();
   Clock::time_point last = start;
 };
@@ -98,7 +100,7 @@ void showProgress(BatchState& s, size_t fileIndex, double fractionOfFile, long l
   Progress& p = s.progress;
   if (!p.enabled) return;
   Clock::time_point now = Clock::now();
-  if (now - p.start < std::chrono::seconds(1) || now - p.last < std::chrono::milliseconds(200)) return;
+  if (now - p.start < p.delay || now - p.last < std::chrono::milliseconds(200)) return;
   p.last = now;
   const double elapsed = std::chrono::duration<double>(now - p.start).count();
   const size_t total = s.options.files.size();
@@ -383,6 +385,9 @@ bool finishReport(BatchState& s) {
 int runBatch(const BatchOptions& options) {
   BatchState s(options);
   s.progress.enabled = isTerminal(2);
+  // For the tests: how long a batch runs before its progress shows, in ms.
+  if (const char* delay = std::getenv("DOMINIO_BATCH_PROGRESS_DELAY_MS"))
+    s.progress.delay = std::chrono::milliseconds(std::atol(delay));
   if (!startReport(s)) s.trouble = true;
   if (options.format == OutputFormat::text) writeOutput(s.out, textHeader());
   if (options.format == OutputFormat::csv) writeOutput(s.out, csvHeader());

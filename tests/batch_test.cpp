@@ -179,9 +179,9 @@ TEST_F(BatchTest, TablesAreWrittenOnceUnlessForced) {
 }
 
 TEST_F(BatchTest, AProgressLineOnlyOnATerminal) {
-  // Long enough to pass the one second after which progress shows.
+  // Progress shows after a second; here at once, for a batch of some tenths of a second.
   std::string table = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
-  const int rows = 250000;  // load combinations of one section: over a second in all
+  const int rows = 250000;  // load combinations of one section
   for (int i = 0; i < rows; ++i)
     table += "T;300;500;40;40;942;1256;430;30;" + std::to_string(-1000 + i % 997) + ";100;-0.0035;0.01;0.85\n";
   writeFile(folder, "lunga.csv", table);
@@ -191,6 +191,7 @@ TEST_F(BatchTest, AProgressLineOnlyOnATerminal) {
   if (pid == 0) {
     endWithTheTest();
     if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("DOMINIO_BATCH_PROGRESS_DELAY_MS", "0", 1);
     int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(slave, 2);
