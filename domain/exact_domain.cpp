@@ -151,6 +151,9 @@ std::string shown(double v) {
 
 constexpr int samples = ExactDomain::samplesPerBranch;
 
+/// The sine below which a point counts as on a ray.
+constexpr double sampleOnRay = 1e-14;
+
 double sampleParameter(int i) { return static_cast<double>(i) / samples; }
 
 }  // namespace
@@ -196,7 +199,7 @@ SectionCheck checkSectionSoundness(const SectionData& s) {
 DomainNode evaluatePlane(const ExactDomain& d, double topStrain, double bottomStrain) {
   const double h = d.height;
   const double delta = bottomStrain - topStrain;
-  const double slope = delta / h;
+  const double slope = delta * d.inverseHeight;
   // Where the law of the concrete changes: zero strain and the peak strain.
   double cuts[4] = {0, h, h, h};
   int count = 1;
@@ -248,11 +251,18 @@ ExactDomain prepareExactDomain(const SectionData& s) {
   d.ultimateStrain = -s.concreteUltimateStrain;
   d.steelLimit = s.steelUltimateStrain;
   d.pivotDepth = (1 - concretePeakStrain / d.ultimateStrain) * s.height;
+  d.inverseHeight = 1 / s.height;
   d.compressedTopBarRatio = s.height / d.bottomDepth;
   d.compressedBottomBarRatio = s.height / (s.height - d.topDepth);
   d.pivotRatio = d.pivotDepth / (s.height - d.pivotDepth);
   for (int k = 0; k < ExactDomain::branchCount; ++k)
-    for (int i = 0; i <= samples; ++i) d.samples[k][i] = pointOnBoundary(d, k, sampleParameter(i));
+    for (int i = 0; i <= samples; ++i) {
+      d.samples[k][i] = pointOnBoundary(d, k, sampleParameter(i));
+      d.sampleAxial[static_cast<size_t>(k * (samples + 1) + i)] = d.samples[k][i].axialForce;
+      d.sampleMoment[static_cast<size_t>(k * (samples + 1) + i)] = d.samples[k][i].moment;
+      d.sampleOnRayTolerance[static_cast<size_t>(k * (samples + 1) + i)] =
+          sampleOnRay * (std::fabs(d.samples[k][i].axialForce) + std::fabs(d.samples[k][i].moment));
+    }
 
   // Both bars at −εsu is the most tension any plane gives: uniform tension.
   d.atAxialMax = d.samples[0][0];
@@ -321,14 +331,14 @@ MomentRange momentRangeAt(const ExactDomain& d, double n) {
   return range;
 }
 
-double radialUtilisation(const ExactDomain& d, double n, double m) {
+double radialUtilisation(const ExactDomain& d, double n, double m, double precision) {
   if (!std::isfinite(n) || !std::isfinite(m)) return notANumber;
   if (n == 0 && m == 0) return 0;
   // Scale S to a unit direction, so that huge or tiny actions compare alike.
   const double length = std::hypot(n, m);
   const double sn = n / length, sm = m / length;
-  constexpr double tolerance = 1e-14;       // a sample on the ray
-  constexpr double rootTolerance = 1e-12;   // the crossing: |R| to about 1e-12
+  constexpr double tolerance = sampleOnRay;
+  const double rootTolerance = precision;
   // Beyond uniform tension N exceeds NRd,max: a ray through it leaves there. With
   // steel in one layer only, the boundary runs along that very ray, where the
   // crossings below would be any of its points.
@@ -336,47 +346,52 @@ double radialUtilisation(const ExactDomain& d, double n, double m) {
   if (std::fabs(across(sn, sm, tension)) <= tolerance && tension.axialForce * sn + tension.moment * sm > 0)
     return length / std::hypot(tension.axialForce, tension.moment);
   double nearest = std::numeric_limits<double>::infinity();
-  // The samples are only told apart by side: their cross products, without
-  // the division, and the tolerance scaled by their size instead.
-  auto side = [&](const DomainNode& p) { return sn * p.moment - sm * p.axialForce; };
-  auto onRay = [&](const DomainNode& p, double cross) {
-    return std::fabs(cross) <= tolerance * (std::fabs(p.axialForce) + std::fabs(p.moment));
-  };
   auto along = [&](const DomainNode& p) { return p.axialForce * sn + p.moment * sm; };
-  for (int k = 0; k < ExactDomain::branchCount; ++k) {
+  // The samples are told apart by side (their cross products, without the
+  // division) in one pass over flat arrays, into bit masks: most intervals
+  // are then left without a look.
+  constexpr int count = ExactDomain::sampleCount;
+  static_assert(count <= 64);
+  uint64_t negative = 0, onRayMask = 0;
+  for (int i = 0; i < count; ++i) {
+    const double side = sn * d.sampleMoment[i] - sm * d.sampleAxial[i];
+    negative |= static_cast<uint64_t>(side < 0) << i;
+    onRayMask |= static_cast<uint64_t>(std::fabs(side) <= d.sampleOnRayTolerance[i]) << i;
+  }
+  // Interval i runs from sample i to sample i + 1 within a branch.
+  uint64_t intervals = 0;
+  for (int k = 0; k < ExactDomain::branchCount; ++k) intervals |= ((uint64_t{1} << samples) - 1) << (k * (samples + 1));
+  uint64_t candidates = ((negative ^ (negative >> 1)) | onRayMask | (onRayMask >> 1)) & intervals;
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const int index = __builtin_ctzll(candidates);
+    const int k = index / (samples + 1), i = index % (samples + 1);
     const auto& branch = d.samples[k];
     auto f = [&](double t) { return across(sn, sm, pointOnBoundary(d, k, t)); };
-    double fb = side(branch[0]);
-    for (int i = 0; i < samples; ++i) {
-      const DomainNode &p = branch[i], &q = branch[i + 1];
-      double fa = fb;
-      fb = side(q);
-      const bool aOnRay = onRay(p, fa), bOnRay = onRay(q, fb);
-      if (!aOnRay && !bOnRay && (fa < 0) == (fb < 0)) continue;
-      // A crossing between two samples behind the origin is the ray's opposite half.
-      if (along(p) < 0 && along(q) < 0) continue;
-      double ta = sampleParameter(i), tb = sampleParameter(i + 1);
-      // The root finder works on the sine, like f.
-      double ga = across(sn, sm, p), gb = across(sn, sm, q);
-      if (aOnRay) {
-        if (along(p) > 0) {
-          nearest = std::min(nearest, along(p));
-          continue;
-        }
-        // The origin itself (a section without steel) or the opposite half: look just past it.
-        ta += 1e-6 * (tb - ta);
-        ga = f(ta);
+    const DomainNode &p = branch[i], &q = branch[i + 1];
+    const bool aOnRay = (onRayMask >> index) & 1, bOnRay = (onRayMask >> (index + 1)) & 1;
+    // A crossing between two samples behind the origin is the ray's opposite half.
+    if (along(p) < 0 && along(q) < 0) continue;
+    double ta = sampleParameter(i), tb = sampleParameter(i + 1);
+    // The root finder works on the sine, like f.
+    double ga = across(sn, sm, p), gb = across(sn, sm, q);
+    if (aOnRay) {
+      if (along(p) > 0) {
+        nearest = std::min(nearest, along(p));
+        continue;
       }
-      if (bOnRay) {
-        // An end on the ray belongs to the next interval or branch; the origin, look just before it.
-        if (along(q) > 0) continue;
-        tb -= 1e-6 * (tb - ta);
-        gb = f(tb);
-      }
-      if ((ga < 0) == (gb < 0)) continue;
-      DomainNode r = pointOnBoundary(d, k, findRoot(f, ta, tb, ga, gb, rootTolerance));
-      if (along(r) > 0) nearest = std::min(nearest, along(r));
+      // The origin itself (a section without steel) or the opposite half: look just past it.
+      ta += 1e-6 * (tb - ta);
+      ga = f(ta);
     }
+    if (bOnRay) {
+      // An end on the ray belongs to the next interval or branch; the origin, look just before it.
+      if (along(q) > 0) continue;
+      tb -= 1e-6 * (tb - ta);
+      gb = f(tb);
+    }
+    if ((ga < 0) == (gb < 0)) continue;
+    DomainNode r = pointOnBoundary(d, k, findRoot(f, ta, tb, ga, gb, rootTolerance));
+    if (along(r) > 0) nearest = std::min(nearest, along(r));
   }
   return length / nearest;
 }

@@ -38,6 +38,7 @@ struct ExactDomain {
   double steelLimit = 0;      ///< εsu
   double pivotDepth = 0;      ///< pivot C below the more compressed edge
   // Ratios the planes use again and again, worked out once.
+  double inverseHeight = 0;
   double compressedTopBarRatio = 0;     ///< h over the bottom bar's depth
   double compressedBottomBarRatio = 0;  ///< h over the top bar's height above the bottom
   double pivotRatio = 0;                ///< pivot C's depth over the rest of h
@@ -46,6 +47,10 @@ struct ExactDomain {
   static constexpr int branchCount = 6;
   static constexpr int samplesPerBranch = 8;
   std::array<std::array<DomainNode, samplesPerBranch + 1>, branchCount> samples{};
+  /// The same samples as two flat arrays (branch after branch), for the ray scan.
+  static constexpr int sampleCount = branchCount * (samplesPerBranch + 1);
+  std::array<double, sampleCount> sampleAxial{}, sampleMoment{};
+  std::array<double, sampleCount> sampleOnRayTolerance{};  ///< how near a ray a sample counts as on it
   double axialMax = 0;  ///< NRd,max
   double axialMin = 0;  ///< NRd,min
   DomainNode atAxialMax, atAxialMin;
@@ -71,7 +76,9 @@ MomentRange momentRangeAt(const ExactDomain& domain, double n);
 /// |S| / |R|, R where the ray from the origin through S first leaves the
 /// domain: 0 at the origin, <= 1 exactly when S is inside. NaN for a
 /// non-finite S; +Inf when the ray never leaves (cannot happen for a sound section).
-double radialUtilisation(const ExactDomain& domain, double n, double m);
+/// `precision` bounds the sine of the angle between the ray and the boundary
+/// point found: 1e-12 gives η to about that, relative.
+double radialUtilisation(const ExactDomain& domain, double n, double m, double precision = 1e-12);
 
 /// The boundary as a closed polyline of `count` points or more (the first is
 /// uniform tension; the loop is not repeated at the end).

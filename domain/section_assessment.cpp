@@ -22,7 +22,8 @@ SectionResistance assessResistance(const SectionData& s) {
   r.nodes = computeDomainNodes(s);
   r.domain = prepareExactDomain(s);
   for (size_t k = 0; k < r.nodes.size(); ++k) {
-    double eta = radialUtilisation(r.domain, r.nodes[k].axialForce, r.nodes[k].moment);
+    // Warnings need η to a part in a million, not to twelve digits.
+    double eta = radialUtilisation(r.domain, r.nodes[k].axialForce, r.nodes[k].moment, 1e-8);
     if (eta > unsafeNodeUtilisation) r.unsafeNodes.push_back({static_cast<int>(k + 1), eta});
   }
   return r;

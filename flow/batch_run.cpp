@@ -66,6 +66,7 @@ struct BatchState {
   const BatchOptions& options;
   OutputStream out{1, {}, false, {}};
   OutputStream err{2, {}, false, {}};
+  bool errIsTerminal = false;
   BatchCounts counts;
   bool trouble = false;
   std::set<std::string> writtenNames;
@@ -91,7 +92,9 @@ void clearProgress(BatchState& s) {
 void say(BatchState& s, const char* kind, const std::string& message) {
   clearProgress(s);
   writeOutput(s.err, std::string("dominio-mn-batch: ") + kind + ": " + message + "\n");
-  flushOutput(s.err);
+  // At a terminal each line at once; into a file or a pipe, in blocks (a
+  // table can warn about most of its rows).
+  if (s.errIsTerminal) flushOutput(s.err);
 }
 
 void fail(BatchRecord& r, const std::string& message) { r.error = recordPlace(r) + ": " + message; }
@@ -384,7 +387,8 @@ bool finishReport(BatchState& s) {
 
 int runBatch(const BatchOptions& options) {
   BatchState s(options);
-  s.progress.enabled = isTerminal(2);
+  s.errIsTerminal = isTerminal(2);
+  s.progress.enabled = s.errIsTerminal;
   // For the tests: how long a batch runs before its progress shows, in ms.
   if (const char* delay = std::getenv("DOMINIO_BATCH_PROGRESS_DELAY_MS"))
     s.progress.delay = std::chrono::milliseconds(std::atol(delay));
@@ -402,8 +406,10 @@ int runBatch(const BatchOptions& options) {
   if (options.format == OutputFormat::text) writeOutput(s.out, textSummary(s.counts));
   if (!flushOutput(s.out)) {
     say(s, "errore", "scrittura dei risultati non riuscita: " + s.out.failure);
+    flushOutput(s.err);
     return batchTrouble;
   }
+  flushOutput(s.err);
   if (s.trouble || s.counts.errors > 0) return batchTrouble;
   return s.counts.notVerified > 0 ? batchSomeNotVerified : batchAllVerified;
 }
