@@ -300,7 +300,7 @@ PipedRun runPiped(const std::string& folder, std::string_view input, const std::
 
 bool isXvfbInstalled() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 
-VirtualDisplay startVirtualDisplay() {
+VirtualDisplay startVirtualDisplay(int width, int height) {
   VirtualDisplay display;
   int fds[2];
   if (pipe(fds) != 0) return display;
@@ -311,7 +311,8 @@ VirtualDisplay startVirtualDisplay() {
     int devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, 1);
     dup2(devNull, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0", "1920x1080x24",
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0", screen.c_str(),
            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -74,6 +74,6 @@ void endWithTheTest();
 
 bool isXvfbInstalled();
 
-/// Starts Xvfb on a free display number: 1920 × 1080, no window manager.
-VirtualDisplay startVirtualDisplay();
+/// Starts Xvfb on a free display number: 1920 × 1080 unless told, no window manager.
+VirtualDisplay startVirtualDisplay(int width = 1920, int height = 1080);
 void stopVirtualDisplay(VirtualDisplay& display);

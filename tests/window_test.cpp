@@ -316,6 +316,27 @@ TEST_F(WindowsTest, ALostDisplayLeavesTheDialogueGoingOn) {
   }
 }
 
+TEST_F(WindowsTest, AScreenTooWideForTheWindowLibraryGetsTheWidestWindowItTakes) {
+  VirtualDisplay wide = startVirtualDisplay(17000, 120);
+  ASSERT_FALSE(wide.name.empty());
+  Display* x = XOpenDisplay(wide.name.c_str());
+  ASSERT_NE(x, nullptr);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  ProgramRun run = startProgram(folder, {"DISPLAY=" + wide.name});
+  std::vector<Window> windows;
+  plotWorkedExample(x, run, windows);
+  if (HasFatalFailure()) return;
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(x, windows[0], &attributes);
+  EXPECT_EQ(attributes.width, 16384);
+  EXPECT_EQ(attributes.height, 120);
+  EXPECT_EQ(run.output.find("Scheda grafica"), std::string::npos) << run.output;
+  typeKeys(run, "n\r\r");
+  EXPECT_EQ(waitForExit(run), 0);
+  XCloseDisplay(x);
+  stopVirtualDisplay(wide);
+}
+
 TEST_F(WindowsTest, ThirtyWindowsHoldAboutTenMegabytesEach) {
   auto cycles = [](int count) {
     std::string input;
