@@ -99,7 +99,9 @@ void say(BatchState& s, const char* kind, const std::string& message) {
 
 void fail(BatchRecord& r, const std::string& message) { r.error = recordPlace(r) + ": " + message; }
 
-void showProgress(BatchState& s, size_t fileIndex, double fractionOfFile, long long rows) {
+/// "file 2/5  40%  1200 sezioni  9000 sezioni/s  mancano 3 s": done over
+/// total by files, and by bytes within a table.
+void showProgress(BatchState& s, size_t fileIndex, double fractionOfFile) {
   Progress& p = s.progress;
   if (!p.enabled) return;
   Clock::time_point now = Clock::now();
@@ -109,11 +111,10 @@ void showProgress(BatchState& s, size_t fileIndex, double fractionOfFile, long l
   const size_t total = s.options.files.size();
   const double done = (static_cast<double>(fileIndex) + fractionOfFile) / static_cast<double>(total);
   const double left = done > 0 ? elapsed * (1 - done) / done : 0;
+  const long long sections = s.counts.verified + s.counts.notVerified + s.counts.errors;
   char line[200];
   std::snprintf(line, sizeof line, "\r\x1b[Kfile %zu/%zu  %3.0f%%  %lld sezioni  %.0f sezioni/s  mancano %.0f s",
-                fileIndex + 1, total, fractionOfFile * 100, static_cast<long long>(s.counts.verified + s.counts.notVerified + s.counts.errors),
-                static_cast<double>(s.counts.verified + s.counts.notVerified + s.counts.errors) / elapsed, left);
-  (void)rows;
+                fileIndex + 1, total, fractionOfFile * 100, sections, static_cast<double>(sections) / elapsed, left);
   writeOutput(s.err, line);
   flushOutput(s.err);
   p.shown = true;
@@ -139,26 +140,20 @@ bool claimPath(BatchState& s, const std::string& path, BatchRecord& r) {
   return false;
 }
 
-void writeTableFile(BatchState& s, BatchRecord& r, const SectionData& section) {
-  const std::string path = outputPath(s.options.tablesFolder, r, ".csv");
-  if (!claimPath(s, path, r)) return;
-  // The interactive program's bytes: a single-byte title.
-  const std::string title = r.row > 0 ? utf8ToLatin1(section.projectName) : section.projectName;
-  WriteResult written = writeWholeFile(path, domainTableText(title, r.resistance->nodes),
-                                       s.options.force ? WriteMode::replace : WriteMode::createNew);
-  if (written.status == WriteStatus::written) return;
-  fail(r, written.status == WriteStatus::alreadyExists ? path + " esiste gi\xc3\xa0 (--force per sovrascriverlo)"
-                                                       : "impossibile scrivere " + path + ": " + written.message);
-}
-
-/// Writes a picture under the run's rule: never over a file, unless --force;
-/// never twice to one name in a run.
-void writePicture(BatchState& s, BatchRecord& r, const std::string& path, std::string_view bytes) {
+/// Writes one of a record's files under the run's rule: never over a file,
+/// unless --force; never twice to one name in a run. A failure is the record's error.
+void writeRecordFile(BatchState& s, BatchRecord& r, const std::string& path, std::string_view bytes) {
   if (!claimPath(s, path, r)) return;
   WriteResult written = writeWholeFile(path, bytes, s.options.force ? WriteMode::replace : WriteMode::createNew);
   if (written.status == WriteStatus::written) return;
   fail(r, written.status == WriteStatus::alreadyExists ? path + " esiste gi\xc3\xa0 (--force per sovrascriverlo)"
                                                        : "impossibile scrivere " + path + ": " + written.message);
+}
+
+void writeTableFile(BatchState& s, BatchRecord& r, const SectionData& section) {
+  // The interactive program's bytes: a single-byte title.
+  const std::string title = r.row > 0 ? utf8ToLatin1(section.projectName) : section.projectName;
+  writeRecordFile(s, r, outputPath(s.options.tablesFolder, r, ".csv"), domainTableText(title, r.resistance->nodes));
 }
 
 void writePng(BatchState& s, BatchRecord& r, const SectionData& section) {
@@ -178,7 +173,7 @@ void writePng(BatchState& s, BatchRecord& r, const SectionData& section) {
     fail(r, "impossibile codificare il PNG: " + png.failure);
     return;
   }
-  writePicture(s, r, outputPath(s.options.pngFolder, r, ".png"), png.bytes);
+  writeRecordFile(s, r, outputPath(s.options.pngFolder, r, ".png"), png.bytes);
 }
 
 void addToReport(BatchState& s, const ReportEntry& entry) {
@@ -203,7 +198,7 @@ void flushGroup(BatchState& s) {
     ReportEntry entry{&p.record, &p.section, p.fromTable, domainSvg(p.record.project, boundary, resistance.nodes, actions)};
     actions[i].current = false;
     if (!s.options.svgFolder.empty()) {
-      writePicture(s, p.record, outputPath(s.options.svgFolder, p.record, ".svg"), entry.svg);
+      writeRecordFile(s, p.record, outputPath(s.options.svgFolder, p.record, ".svg"), entry.svg);
       if (!p.record.error.empty()) {
         say(s, "errore", p.record.error);
         s.trouble = true;
@@ -316,7 +311,7 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
     else fail(r, row.error);
     emit(s, r, &row.section);
     if (size > 0)
-      showProgress(s, fileIndex, static_cast<double>(reader.bytesRead) / static_cast<double>(size), row.number);
+      showProgress(s, fileIndex, static_cast<double>(reader.bytesRead) / static_cast<double>(size));
   }
   closeInputFile(file);
   if (status == TableStatus::badHeader || status == TableStatus::readFailed) {
@@ -398,7 +393,9 @@ int runBatch(const BatchOptions& options) {
   for (size_t i = 0; i < options.files.size(); ++i) {
     if (endsWithCsv(options.files[i])) checkTable(s, i, options.files[i]);
     else checkDataFile(s, options.files[i]);
-    showProgress(s, i + 1 < options.files.size() ? i + 1 : i, i + 1 < options.files.size() ? 0 : 1, 0);
+    // Between files: the next one at its start (the last one done).
+    const bool last = i + 1 == options.files.size();
+    showProgress(s, last ? i : i + 1, last ? 1 : 0);
   }
   flushGroup(s);
   if (!finishReport(s)) s.trouble = true;
