@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <fcntl.h>
+#include <spawn.h>
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -175,27 +176,30 @@ struct CommandRun {
   long peakMemoryKb = 0;
 };
 
-/// Runs the batch in `folder` with its output to /dev/null.
+/// Runs the batch in `folder` with its output to /dev/null. Spawned, not
+/// forked: a fork would copy this process and count its memory as the batch's.
 CommandRun runBatchCommand(const std::string& folder, const std::vector<std::string>& arguments) {
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    endWithTheTest();
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 1);
-    dup2(devNull, 2);
-    std::vector<char*> argv{const_cast<char*>(BATCH_PATH)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(BATCH_PATH, argv.data());
-    _exit(127);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv{const_cast<char*>(BATCH_PATH)};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  char* noEnvironment[] = {nullptr};
   CommandRun run;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  if (posix_spawn(&pid, BATCH_PATH, &actions, nullptr, argv.data(), noEnvironment) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+  }
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  posix_spawn_file_actions_destroy(&actions);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.peakMemoryKb = usage.ru_maxrss;
   return run;
