@@ -40,8 +40,12 @@ EdgeStrains pivotPlane(const ExactDomain& d, Pivot pivot, double t, double barRa
     return {edge, edge + (-esu - edge) * barRatio};
   }
   case Pivot::b: {
-    double farEdgeAtStart = ecu + (-esu - ecu) * barRatio;
-    return {ecu, farEdgeAtStart * (1 - t)};
+    // By the depth of the compressed zone, from where pivot A leaves it to the
+    // whole section: evenly spread even when that start lies at the very edge.
+    const double h = d.height;
+    const double start = h * ecu / ((ecu + esu) * barRatio);
+    const double depth = start + t * (h - start);
+    return {ecu, ecu * (1 - h / depth)};
   }
   case Pivot::c: {
     double farEdge = t * concretePeakStrain;
@@ -252,8 +256,16 @@ ExactDomain prepareExactDomain(const SectionData& s) {
   d.steelLimit = s.steelUltimateStrain;
   d.pivotDepth = (1 - concretePeakStrain / d.ultimateStrain) * s.height;
   d.inverseHeight = 1 / s.height;
-  d.compressedTopBarRatio = s.height / d.bottomDepth;
-  d.compressedBottomBarRatio = s.height / (s.height - d.topDepth);
+  // Pivot A turns about the bar on the tension side; where that side has no
+  // steel, about the other bar, the only one whose strain is limited. A bar
+  // at the compressed edge itself stands for the limit of ever steeper planes.
+  const bool topSteel = s.topSteelArea > 0, bottomSteel = s.bottomSteelArea > 0;
+  const double fromTop = bottomSteel || !topSteel ? d.bottomDepth : d.topDepth;
+  const double fromBottom = topSteel || !bottomSteel ? s.height - d.topDepth : s.height - d.bottomDepth;
+  // Without any steel nothing limits the planes' slope: the zone starts at the edge.
+  const double nearest = 1e-6 * s.height;
+  d.compressedTopBarRatio = s.height / (topSteel || bottomSteel ? std::max(fromTop, nearest) : nearest);
+  d.compressedBottomBarRatio = s.height / (topSteel || bottomSteel ? std::max(fromBottom, nearest) : nearest);
   d.pivotRatio = d.pivotDepth / (s.height - d.pivotDepth);
   for (int k = 0; k < ExactDomain::branchCount; ++k)
     for (int i = 0; i <= samples; ++i) {
@@ -279,10 +291,16 @@ ExactDomain prepareExactDomain(const SectionData& s) {
         if (d.samples[k][i].axialForce < d.samples[bestBranch][bestIndex].axialForce) bestBranch = k, bestIndex = i;
     auto refine = [&](int k, double a, double b) {
       auto n = [&](double t) { return pointOnBoundary(d, k, t).axialForce; };
-      DomainNode p = pointOnBoundary(d, k, minimise(n, a, b));
-      if (p.axialForce < d.atAxialMin.axialForce) d.atAxialMin = p;
+      const double t = minimise(n, a, b);
+      DomainNode p = pointOnBoundary(d, k, t);
+      if (p.axialForce >= d.atAxialMin.axialForce) return;
+      d.atAxialMin = p;
+      d.axialMinBranch = k;
+      d.axialMinParameter = t;
     };
     d.atAxialMin = d.samples[bestBranch][bestIndex];
+    d.axialMinBranch = bestBranch;
+    d.axialMinParameter = sampleParameter(bestIndex);
     // Both neighbouring sample intervals; at the junction of C and C', one on each side.
     if (bestBranch == 2 && bestIndex == samples) {
       refine(2, sampleParameter(samples - 1), 1);
@@ -320,16 +338,58 @@ MomentRange momentRangeAt(const ExactDomain& d, double n) {
     const bool monotonic = branchPivot[k] != Pivot::c;
     const int step = monotonic ? samples : 1;
     for (int i = 0; i < samples; i += step) {
+      double ta = sampleParameter(i), tb = sampleParameter(i + step);
       double ga = branch[i].axialForce - n, gb = branch[i + step].axialForce - n;
       // A sample on the line counts once; the next interval or branch takes an end on it.
       if (std::fabs(ga) <= tolerance) take(branch[i].moment);
-      if ((ga < 0) == (gb < 0) || std::fabs(ga) <= tolerance || std::fabs(gb) <= tolerance) continue;
-      double t = findRoot(g, sampleParameter(i), sampleParameter(i + step), ga, gb, tolerance);
-      take(pointOnBoundary(d, k, t).moment);
+      if (std::fabs(ga) <= tolerance || std::fabs(gb) <= tolerance) continue;
+      // Near NRd,min the line can cross twice between two samples: split at the least N.
+      const double tMin = d.axialMinParameter;
+      if (k == d.axialMinBranch && tMin > ta && tMin < tb) {
+        const double gMin = d.atAxialMin.axialForce - n;
+        if ((ga < 0) != (gMin < 0)) take(pointOnBoundary(d, k, findRoot(g, ta, tMin, ga, gMin, tolerance)).moment);
+        if ((gMin < 0) != (gb < 0)) take(pointOnBoundary(d, k, findRoot(g, tMin, tb, gMin, gb, tolerance)).moment);
+        continue;
+      }
+      if ((ga < 0) == (gb < 0)) continue;
+      take(pointOnBoundary(d, k, findRoot(g, ta, tb, ga, gb, tolerance)).moment);
     }
   }
   return range;
 }
+
+namespace {
+
+/// Where the ray leaves when the samples saw no crossing: it touches the
+/// boundary without crossing it between two samples (a ray tangent to the
+/// line). A fine scan finds the crossing, or the point that comes nearest.
+double leaveByFineScan(const ExactDomain& d, double sn, double sm, double rootTolerance) {
+  constexpr int fine = 256;
+  double nearest = std::numeric_limits<double>::infinity();
+  double closestSine = std::numeric_limits<double>::infinity(), closestAlong = nearest;
+  for (int k = 0; k < ExactDomain::branchCount; ++k) {
+    auto f = [&](double t) { return across(sn, sm, pointOnBoundary(d, k, t)); };
+    DomainNode p = pointOnBoundary(d, k, 0);
+    double fp = across(sn, sm, p);
+    for (int i = 1; i <= fine; ++i) {
+      const double ta = static_cast<double>(i - 1) / fine, tb = static_cast<double>(i) / fine;
+      DomainNode q = pointOnBoundary(d, k, tb);
+      const double fq = across(sn, sm, q);
+      const double along = q.axialForce * sn + q.moment * sm;
+      if (along > 0 && std::fabs(fq) < closestSine) closestSine = std::fabs(fq), closestAlong = along;
+      if ((fp < 0) != (fq < 0) && fp != 0 && fq != 0) {
+        DomainNode r = pointOnBoundary(d, k, findRoot(f, ta, tb, fp, fq, rootTolerance));
+        const double rAlong = r.axialForce * sn + r.moment * sm;
+        if (rAlong > 0) nearest = std::min(nearest, rAlong);
+      }
+      p = q;
+      fp = fq;
+    }
+  }
+  return nearest < std::numeric_limits<double>::infinity() ? nearest : closestAlong;
+}
+
+}  // namespace
 
 double radialUtilisation(const ExactDomain& d, double n, double m, double precision) {
   if (!std::isfinite(n) || !std::isfinite(m)) return notANumber;
@@ -393,6 +453,7 @@ double radialUtilisation(const ExactDomain& d, double n, double m, double precis
     DomainNode r = pointOnBoundary(d, k, findRoot(f, ta, tb, ga, gb, rootTolerance));
     if (along(r) > 0) nearest = std::min(nearest, along(r));
   }
+  if (nearest == std::numeric_limits<double>::infinity()) nearest = leaveByFineScan(d, sn, sm, rootTolerance);
   return length / nearest;
 }
 

@@ -54,6 +54,8 @@ struct ExactDomain {
   double axialMax = 0;  ///< NRd,max
   double axialMin = 0;  ///< NRd,min
   DomainNode atAxialMax, atAxialMin;
+  int axialMinBranch = 2;          ///< where NRd,min lies: its branch and parameter
+  double axialMinParameter = 1;
 };
 
 ExactDomain prepareExactDomain(const SectionData& section);

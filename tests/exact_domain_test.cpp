@@ -83,20 +83,20 @@ TEST(ExactDomain, NodesOnOrOutsideTheBoundary) {
 namespace {
 
 /// Admissible: the more compressed edge at most εcu, the strain at pivot C's
-/// depth at most εc2, neither bar beyond −εsu.
+/// depth at most εc2, no bar with steel beyond −εsu.
 bool isAdmissible(const SectionData& s, double top, double bottom) {
   const double h = s.height, ecu = -s.concreteUltimateStrain, esu = s.steelUltimateStrain;
   auto at = [&](double y) { return top + (bottom - top) * y / h; };
   const double pivot = (1 - concretePeakStrain / ecu) * h;
   const double atPivot = top >= bottom ? at(pivot) : at(h - pivot);
-  return std::max(top, bottom) <= ecu && atPivot <= concretePeakStrain && at(s.topCover) >= -esu &&
-         at(h - s.bottomCover) >= -esu;
+  return std::max(top, bottom) <= ecu && atPivot <= concretePeakStrain &&
+         (s.topSteelArea == 0 || at(s.topCover) >= -esu) && (s.bottomSteelArea == 0 || at(h - s.bottomCover) >= -esu);
 }
 
 TEST(ExactDomain, NoAdmissiblePlaneLiesOutsideWhateverTheSection) {
   std::mt19937 random(11);
   auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
-  for (int section = 0; section < 120; ++section) {
+  for (int section = 0; section < 200; ++section) {
     SectionData s = workedExample();
     s.width = uniform(200, 600);
     s.height = uniform(250, 900);
@@ -111,13 +111,9 @@ TEST(ExactDomain, NoAdmissiblePlaneLiesOutsideWhateverTheSection) {
     SCOPED_TRACE(section);
     ExactDomain domain = prepareExactDomain(s);
     const double ecu = -s.concreteUltimateStrain, esu = s.steelUltimateStrain;
-    // With steel in one layer only, pivot A of the other side stays at the empty
-    // layer's cover: near the tension ray the domain is then taken smaller than
-    // all admissible planes give (on the safe side). Only sections with both
-    // layers are held to every admissible plane here.
     const bool bothLayers = s.topSteelArea > 0 && s.bottomSteelArea > 0;
     int tried = 0;
-    while (bothLayers && tried < 1500) {
+    while (tried < 1500) {
       double top = uniform(-3 * esu, ecu), bottom = uniform(-3 * esu, ecu);
       if (!isAdmissible(s, top, bottom)) continue;
       ++tried;
@@ -128,13 +124,13 @@ TEST(ExactDomain, NoAdmissiblePlaneLiesOutsideWhateverTheSection) {
       ASSERT_GE(p.axialForce, domain.axialMin - 1e-9 * std::fabs(domain.axialMin));
       ASSERT_LE(p.axialForce, domain.axialMax + 1e-9 * std::fabs(domain.axialMin));
       MomentRange range = momentRangeAt(domain, p.axialForce);
-      ASSERT_TRUE(range.exists);
+      ASSERT_TRUE(range.exists) << top << " " << bottom;
       const double slack = 1e-9 * (domain.axialMax - domain.axialMin);
       ASSERT_LE(range.lowest, p.moment + slack);
       ASSERT_GE(range.highest, p.moment - slack);
     }
-    // The boundary's own points lie on it (with one layer of steel only, part of the
-    // boundary runs along a ray from the origin, whose points are not where it leaves).
+    // The boundary's own points lie on it. With one layer of steel the loop of
+    // pivot planes can fold over itself, and some of its points lie inside.
     if (!bothLayers) continue;
     for (const DomainNode& p : exactBoundary(domain)) {
       if (std::hypot(p.axialForce, p.moment) < 1e-6 * (domain.axialMax - domain.axialMin)) continue;
