@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 
 packages=(g++ cmake make pkg-config libcli11-dev libpng-dev libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev xvfb x11-utils xdotool
           imagemagick openbox clang-14 libclang-rt-14-dev valgrind
-          libxml2-utils w3c-sgml-lib chromium poppler-utils)
+          libxml2-utils w3c-sgml-lib chromium poppler-utils time)
 
 install_missing() {
   local missing=()

@@ -176,22 +176,35 @@ struct CommandRun {
   long peakMemoryKb = 0;
 };
 
-/// Runs the batch in `folder` with its output to /dev/null. Spawned, not
-/// forked: a fork would copy this process and count its memory as the batch's.
-CommandRun runBatchCommand(const std::string& folder, const std::vector<std::string>& arguments) {
+/// Runs the batch in `folder` with its output to /dev/null; with
+/// `measureMemory`, under /usr/bin/time for its peak memory (a child spawned
+/// straight from this process counts this process's pages as its own), which
+/// adds time's own start to the time.
+CommandRun runBatchCommand(const std::string& folder, const std::vector<std::string>& arguments,
+                           bool measureMemory = true) {
+  const std::string peakFile = folder + "/.peak";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv{const_cast<char*>(BATCH_PATH)};
+  std::vector<char*> argv;
+  const bool timed = measureMemory && access("/usr/bin/time", X_OK) == 0;
+  std::string format = "%M", output = peakFile;
+  if (timed) {
+    for (const char* a : {"/usr/bin/time", "-f"}) argv.push_back(const_cast<char*>(a));
+    argv.push_back(format.data());
+    argv.push_back(const_cast<char*>("-o"));
+    argv.push_back(output.data());
+  }
+  argv.push_back(const_cast<char*>(BATCH_PATH));
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   char* noEnvironment[] = {nullptr};
   CommandRun run;
   auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
-  if (posix_spawn(&pid, BATCH_PATH, &actions, nullptr, argv.data(), noEnvironment) != 0) {
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), noEnvironment) != 0) {
     posix_spawn_file_actions_destroy(&actions);
     return run;
   }
@@ -202,6 +215,12 @@ CommandRun runBatchCommand(const std::string& folder, const std::vector<std::str
   posix_spawn_file_actions_destroy(&actions);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.peakMemoryKb = usage.ru_maxrss;
+  if (timed) {
+    // time reports the command's status as its own; the last line is the peak.
+    std::string text = readFile(peakFile);
+    size_t line = text.find_last_of('\n', text.size() > 1 ? text.size() - 2 : 0);
+    run.peakMemoryKb = std::atol(text.c_str() + (line == std::string::npos ? 0 : line + 1));
+  }
   return run;
 }
 
@@ -251,7 +270,7 @@ void BM_BatchOneDataFile(benchmark::State& state) {
   std::string folder = makeTempFolder();
   writeFile(folder, "trave.txt", workedExampleFile);
   for (auto _ : state) {
-    CommandRun run = runBatchCommand(folder, {"trave.txt"});
+    CommandRun run = runBatchCommand(folder, {"trave.txt"}, false);
     if (run.status != 0) state.SkipWithError("the batch failed");
     state.SetIterationTime(run.seconds);
   }
