@@ -90,9 +90,10 @@ struct WindowsTest : ::testing::Test {
   }
   /// Types the worked example's name and finds its one window once the question shows.
   void plotWorkedExample(Display* x, ProgramRun& run, std::vector<Window>& windows) {
-    ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = "));
+    ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = ")) << run.output;
     typeKeys(run, "trave.txt\r");
-    ASSERT_TRUE(waitForOutput(run, "(Y/N) :"));
+    // Generous: the first window of a fresh machine may wait for its session bus.
+    ASSERT_TRUE(waitForOutput(run, "(Y/N) :", 30000)) << run.output;
     windows = windowsNamed(x, "Dominio N-M - Trave T1");
     ASSERT_EQ(windows.size(), 1u) << run.output;
   }
