@@ -6,8 +6,10 @@
 #include <cmath>
 
 bool isDesignPointInside(const SectionData& section, const DomainNodes& nodes) {
-  const double nsd = section.designAxialForce;
-  const double msd = section.designMoment;
+  return isWithinNodeBounds(nodes, section.designAxialForce, section.designMoment);
+}
+
+bool isWithinNodeBounds(const DomainNodes& nodes, double nsd, double msd) {
   const double uniformTension = nodes[nodeIndex(1)].axialForce;
   const double uniformCompression = nodes[nodeIndex(7)].axialForce;
   const double balancedTop = nodes[nodeIndex(4)].moment;

@@ -9,6 +9,9 @@ struct SectionData;
 /// anywhere puts the point outside. A rectangle test, not the polygon.
 bool isDesignPointInside(const SectionData& section, const DomainNodes& nodes);
 
+/// The same test for the point (n [kN], m [kN*m]).
+bool isWithinNodeBounds(const DomainNodes& nodes, double n, double m);
+
 /// True when (n, m) lies inside or on the closed line through nodes 1 to 12
 /// in order (even-odd rule where the line crosses itself). False with a NaN.
 bool isInsideNodePolygon(const DomainNodes& nodes, double n, double m);

@@ -31,10 +31,7 @@ SectionResistance assessResistance(const SectionData& s) {
 
 ActionCheck checkActions(const SectionResistance& r, double nEd, double mEd) {
   ActionCheck a;
-  SectionData point;
-  point.designAxialForce = nEd;
-  point.designMoment = mEd;
-  a.boxCheck = isDesignPointInside(point, r.nodes);
+  a.boxCheck = isWithinNodeBounds(r.nodes, nEd, mEd);
   a.nodesCheck = isInsideNodePolygon(r.nodes, nEd, mEd);
   a.exact = checkExactly(r.domain, nEd, mEd);
   a.verified = a.exact.utilisation <= 1;

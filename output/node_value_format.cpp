@@ -17,12 +17,12 @@ struct Decimal {
   int pointPosition = 0;
 };
 
-/// The exact decimal value of |value| (finite, non-zero), without trailing zeros.
-Decimal exactDecimal(double value) {
-  // 767 significant digits hold the exact value of every double.
+/// |value| (finite, non-zero) rounded once to `digits` significant digits
+/// (ties to even), without trailing zeros. 767 digits hold every double exactly.
+Decimal decimalOf(double value, int digits) {
   char buffer[900];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                              std::chars_format::scientific, 780);
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific,
+                              digits - 1);
   std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
   size_t e = text.find('e');
   Decimal d;
@@ -36,6 +36,9 @@ Decimal exactDecimal(double value) {
   d.pointPosition = exponent + 1;
   return d;
 }
+
+/// The exact decimal value of |value|.
+Decimal exactDecimal(double value) { return decimalOf(value, 781); }
 
 /// Adds one to the last digit; returns true when the carry ran past the first.
 bool incrementDigits(std::string& digits) {
@@ -69,23 +72,7 @@ void reduceToSignificantDigits(Decimal& d) {
 /// The value's 17 significant digits, rounded once from its exact binary
 /// value (ties to even) by the standard library: the same digits as the
 /// exact expansion reduced, without writing out 767 of them.
-Decimal roundedDecimal(double value) {
-  char buffer[40];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific,
-                              significantDigits - 1);
-  std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
-  size_t e = text.find('e');
-  Decimal d;
-  d.digits.reserve(significantDigits);
-  for (size_t i = 0; i < e; ++i)
-    if (text[i] != '.') d.digits += text[i];
-  d.digits.erase(d.digits.find_last_not_of('0') + 1);
-  int exponent = 0;
-  std::string_view exp = text.substr(e + 1);
-  std::from_chars(exp.data() + (exp[0] == '+' ? 1 : 0), exp.data() + exp.size(), exponent);
-  d.pointPosition = exponent + 1;
-  return d;
-}
+Decimal roundedDecimal(double value) { return decimalOf(value, significantDigits); }
 
 /// Whether dropping digits[dropIndex...] raises the kept magnitude by one unit.
 bool roundsUp(std::string_view digits, size_t dropIndex) {

@@ -140,17 +140,11 @@ void setTextStyle(int16_t font, int16_t direction, int16_t size) {
 }
 
 bool outTextXY(int16_t x, int16_t y, std::string_view latin1) {
-  GraphicsFacility* f = drawingFacility();
-  if (!f) return false;
-  drawInto(*f, [&](Canvas& canvas) { drawText(canvas, f->drawing, x, y, latin1); });
-  return true;
+  return drawOnGraphicsCanvas([&](Canvas& canvas) { drawText(canvas, facility().drawing, x, y, latin1); });
 }
 
 bool line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  GraphicsFacility* f = drawingFacility();
-  if (!f) return false;
-  drawInto(*f, [&](Canvas& canvas) { drawLine(canvas, f->drawing, x1, y1, x2, y2); });
-  return true;
+  return drawOnGraphicsCanvas([&](Canvas& canvas) { drawLine(canvas, facility().drawing, x1, y1, x2, y2); });
 }
 
 bool drawOnGraphicsCanvas(const std::function<void(Canvas&)>& draw) {
