@@ -88,48 +88,173 @@ double steelStress(const ExactDomain& d, double strain) {
   return std::clamp(steelModulus * strain, -d.fyd, d.fyd);
 }
 
-/// The sine of the angle from the unit direction S to P: zero on the line
-/// through S, of the same size near the origin as far from it.
-double across(double sn, double sm, const DomainNode& p) {
-  double size = std::fabs(p.axialForce) + std::fabs(p.moment);  // as good as the length, and cheaper
-  return size > 0 ? (sn * p.moment - sm * p.axialForce) / size : 0;
+/// A point of a branch with its signed distance from the line searched.
+struct Probe {
+  double t = 0;
+  DomainNode p;
+  double f = 0;
+};
+
+/// A line of the N-M plane as the points where a·N + b·M = c, (a, b) a unit
+/// normal: the distance of a point from it is then a·N + b·M − c.
+struct Line {
+  double axialWeight = 0, momentWeight = 0, offset = 0;
+};
+
+double distanceFrom(const Line& line, const DomainNode& p) {
+  return line.axialWeight * p.axialForce + line.momentWeight * p.moment - line.offset;
 }
 
-/// A root of f in [a, b], f(a) and f(b) of opposite signs: regula falsi with
-/// the Anderson-Björck correction, which keeps both ends moving, also where
-/// the root sits on a kink (a bar that just yields).
-template <typename F>
-double findRoot(F f, double a, double b, double fa, double fb, double tolerance) {
-  double c = a;
-  for (int i = 0; i < 100; ++i) {
-    c = (fa * b - fb * a) / (fa - fb);
-    if (!(c > std::min(a, b) && c < std::max(a, b))) c = (a + b) * 0.5;
-    double fc = f(c);
-    if (std::fabs(fc) <= tolerance || std::fabs(b - a) < 1e-13) return c;
-    if ((fc > 0) == (fb > 0)) {
-      double m = 1 - fc / fb;
-      fa *= m > 0 ? m : 0.5;
-      b = c;
-      fb = fc;
+double separation(const DomainNode& p, const DomainNode& q) {
+  return std::fabs(q.axialForce - p.axialForce) + std::fabs(q.moment - p.moment);
+}
+
+Probe probeBranch(const ExactDomain& d, const Line& line, int branch, double t) {
+  Probe probe{t, pointOnBoundary(d, branch, t), 0};
+  probe.f = distanceFrom(line, probe.p);
+  return probe;
+}
+
+/// The crossing of the line between probes a and b on either side of it:
+/// Brent's method (interpolation where it helps, bisection where it does
+/// not, so that a kink where a bar yields costs a few steps, not a slow
+/// crawl), until the point is within `tolerance` of the crossing whatever the
+/// angle between line and boundary: where the boundary runs almost along the
+/// line, a tiny distance still means a long way.
+Probe findCrossing(const ExactDomain& d, const Line& line, int branch, Probe a, Probe b, double tolerance) {
+  if (std::fabs(a.f) < std::fabs(b.f)) std::swap(a, b);
+  Probe c = a;
+  double before = 0;  // the step before the last
+  bool bisected = true;
+  for (int i = 0; i < 200; ++i) {
+    double t;
+    if (a.f != c.f && b.f != c.f)  // inverse quadratic interpolation
+      t = a.t * b.f * c.f / ((a.f - b.f) * (a.f - c.f)) + b.t * a.f * c.f / ((b.f - a.f) * (b.f - c.f)) +
+          c.t * a.f * b.f / ((c.f - a.f) * (c.f - b.f));
+    else  // secant
+      t = b.t - b.f * (b.t - a.t) / (b.f - a.f);
+    const double low = std::min((3 * a.t + b.t) * 0.25, b.t), high = std::max((3 * a.t + b.t) * 0.25, b.t);
+    const double resolution = 4 * std::numeric_limits<double>::epsilon();
+    const bool bisect = !(t > low && t < high) || (bisected && std::fabs(t - b.t) >= std::fabs(b.t - c.t) * 0.5) ||
+                        (!bisected && std::fabs(t - b.t) >= std::fabs(c.t - before) * 0.5) ||
+                        (bisected && std::fabs(b.t - c.t) < resolution) || (!bisected && std::fabs(c.t - before) < resolution);
+    if (bisect) t = (a.t + b.t) * 0.5;
+    bisected = bisect;
+    if (!(t != a.t && t != b.t)) break;  // the bracket is down to adjacent doubles
+    Probe s = probeBranch(d, line, branch, t);
+    if (s.f == 0) return s;
+    // The bracket's drop per length: the sine of its angle with the line.
+    const double sine = std::fabs(b.f - a.f) / std::max(separation(a.p, b.p), tolerance);
+    if (std::fabs(s.f) <= tolerance * sine) return s;
+    before = c.t;
+    c = b;
+    if ((a.f < 0) != (s.f < 0)) b = s;
+    else a = s;
+    if (std::fabs(a.f) < std::fabs(b.f)) std::swap(a, b);
+  }
+  return b;
+}
+
+/// Whether an arc whose ends lie at distances a and b (>= 0) on the same
+/// side of the line stays off it, given that it strays from its chord by at
+/// most spread·v·(1 − v) at the fraction v along it: the least of
+/// (1 − v)·a + v·b − spread·v·(1 − v) over 0 < v < 1 is positive.
+bool staysOff(double a, double b, double spread) {
+  if (!(spread < std::numeric_limits<double>::infinity())) return false;  // nothing known of the arc
+  if (std::min(a, b) > 0.25 * spread) return true;  // beyond the envelope's widest
+  // The least lies at v = (a − b + spread) / (2 spread); outside (0, 1) it is an end.
+  const double x = a - b + spread;
+  if (!(x > 0 && x < 2 * spread)) return true;
+  return 4 * spread * a > x * x;
+}
+
+/// How far m lies off the line through a and b.
+double strayFromChord(const DomainNode& a, const DomainNode& b, const DomainNode& m) {
+  const double cn = b.axialForce - a.axialForce, cm = b.moment - a.moment;
+  // Not hypot: this runs for every interval of every search, and no value here overflows.
+  const double length = std::sqrt(cn * cn + cm * cm);
+  if (!(length > 0)) return std::fabs(m.axialForce - a.axialForce) + std::fabs(m.moment - a.moment);
+  return std::fabs(cn * (m.moment - a.moment) - cm * (m.axialForce - a.axialForce)) / length;
+}
+
+/// Calls visit(point) for every place where a branch meets the line: a
+/// crossing between two probes, a probe within `tolerance` of the line, and
+/// an arc that shrinks below `tolerance` next to it (its nearer end). An arc
+/// between two probes on the same side is halved until its ends lie farther
+/// from the line than it strays from its chord (measured at its middle, with
+/// a margin of two for kinks); N is monotonic between two search samples, so
+/// an arc never doubles back further than that.
+template <typename Visit>
+void visitCrossings(const ExactDomain& d, const Line& line, double tolerance, Visit&& visit) {
+  // Halvings per search at most, far above what a ray through a sample takes.
+  int budget = 4000;
+  auto search = [&](auto&& self, int k, const Probe& a, const Probe& b, const DomainNode* knownMiddle,
+                    double parentStray) -> void {
+    const bool aOn = std::fabs(a.f) <= tolerance, bOn = std::fabs(b.f) <= tolerance;
+    if (!aOn && !bOn && (a.f < 0) != (b.f < 0)) {
+      visit(findCrossing(d, line, k, a, b, tolerance).p);
+      return;
+    }
+    // Half an arc that strayed by s from its chord strays at most 2s from its own.
+    if (!aOn && !bOn && staysOff(std::fabs(a.f), std::fabs(b.f), 16 * parentStray)) return;
+    const double chord = separation(a.p, b.p);
+    if (chord <= tolerance || budget <= 0) {
+      if (!aOn && !bOn && std::min(std::fabs(a.f), std::fabs(b.f)) <= chord)
+        visit(std::fabs(a.f) <= std::fabs(b.f) ? a.p : b.p);
+      return;
+    }
+    Probe middle{(a.t + b.t) * 0.5, {}, 0};
+    if (knownMiddle) {
+      middle.p = *knownMiddle;
     } else {
-      double m = 1 - fc / fa;
-      fb *= m > 0 ? m : 0.5;
-      a = c;
-      fa = fc;
+      --budget;
+      middle.p = pointOnBoundary(d, k, middle.t);
+    }
+    middle.f = distanceFrom(line, middle.p);
+    if (!(middle.t > a.t && middle.t < b.t)) return;
+    const bool middleOn = std::fabs(middle.f) <= tolerance;
+    if (middleOn) visit(middle.p);
+    // A stretch that lies along the line: its ends have been visited.
+    if (aOn && bOn && middleOn) return;
+    const double stray = strayFromChord(a.p, b.p, middle.p);
+    const bool sameSide = !middleOn && (aOn || (a.f < 0) == (middle.f < 0)) && (bOn || (b.f < 0) == (middle.f < 0));
+    if (sameSide && staysOff(std::fabs(a.f), std::fabs(b.f), 8 * stray)) return;
+    self(self, k, a, middle, nullptr, stray);
+    self(self, k, middle, b, nullptr, stray);
+  };
+  constexpr double unknown = std::numeric_limits<double>::infinity();
+  // Every sample's distance in one pass over flat arrays (it vectorises);
+  // most intervals then lie far off the line, told apart by the stray worked
+  // out once, without a look at their middle.
+  double f[ExactDomain::maxSearchSamples];
+  const int count = d.searchCount;
+  for (int i = 0; i < count; ++i)
+    f[i] = line.axialWeight * d.searchAxial[i] + line.momentWeight * d.searchMoment[i] - line.offset;
+  for (int k = 0; k < ExactDomain::branchCount; ++k) {
+    for (int i = d.branchFirst[k]; i < d.branchFirst[k + 1]; ++i) {
+      if (std::fabs(f[i]) <= tolerance) visit(DomainNode{d.searchAxial[i], d.searchMoment[i]});
+      if (i == d.branchFirst[k]) continue;
+      const double a = f[i - 1], b = f[i];
+      if ((a < 0) == (b < 0) && std::min(std::fabs(a), std::fabs(b)) > std::max(2 * d.middleStray[i - 1], tolerance)) continue;
+      const Probe previous{d.searchParameter[i - 1], {d.searchAxial[i - 1], d.searchMoment[i - 1]}, a};
+      const Probe probe{d.searchParameter[i], {d.searchAxial[i], d.searchMoment[i]}, b};
+      const DomainNode middle{d.middleAxial[i - 1], d.middleMoment[i - 1]};
+      search(search, k, previous, probe, &middle, unknown);
     }
   }
-  return c;
 }
 
-/// The parameter in [a, b] where g is least (golden section; g may have kinks).
+/// The parameter in [a, b] where g is least (golden section): N is convex
+/// along a branch of pivot C, kinks and all, so the least of its samples
+/// brackets its minimum.
 template <typename G>
 double minimise(G g, double a, double b) {
   constexpr double r = 0.6180339887498949;
   double x1 = b - r * (b - a), x2 = a + r * (b - a);
   double g1 = g(x1), g2 = g(x2);
-  // 26 steps take a sample interval below 1e-6 of itself: N is flat at an
-  // inner minimum, and even at a kink the error stays below 1e-6 of the range.
-  for (int i = 0; i < 26; ++i) {
+  // 40 steps take a sample interval to 4e-9 of itself: below 1e-6 of the N
+  // range even where the minimum sits on a kink (a bar leaving yield).
+  for (int i = 0; i < 40; ++i) {
     if (g1 <= g2) {
       b = x2;
       x2 = x1;
@@ -154,9 +279,6 @@ std::string shown(double v) {
 }
 
 constexpr int samples = ExactDomain::samplesPerBranch;
-
-/// The sine below which a point counts as on a ray.
-constexpr double sampleOnRay = 1e-14;
 
 double sampleParameter(int i) { return static_cast<double>(i) / samples; }
 
@@ -268,128 +390,96 @@ ExactDomain prepareExactDomain(const SectionData& s) {
   d.compressedBottomBarRatio = s.height / (topSteel || bottomSteel ? std::max(fromBottom, nearest) : nearest);
   d.pivotRatio = d.pivotDepth / (s.height - d.pivotDepth);
   for (int k = 0; k < ExactDomain::branchCount; ++k)
-    for (int i = 0; i <= samples; ++i) {
-      d.samples[k][i] = pointOnBoundary(d, k, sampleParameter(i));
-      d.sampleAxial[static_cast<size_t>(k * (samples + 1) + i)] = d.samples[k][i].axialForce;
-      d.sampleMoment[static_cast<size_t>(k * (samples + 1) + i)] = d.samples[k][i].moment;
-      d.sampleOnRayTolerance[static_cast<size_t>(k * (samples + 1) + i)] =
-          sampleOnRay * (std::fabs(d.samples[k][i].axialForce) + std::fabs(d.samples[k][i].moment));
-    }
+    for (int i = 0; i <= samples; ++i) d.samples[k][i] = pointOnBoundary(d, k, sampleParameter(i));
 
   // Both bars at −εsu is the most tension any plane gives: uniform tension.
   d.atAxialMax = d.samples[0][0];
   d.axialMax = d.atAxialMax.axialForce;
   // N falls monotonically along pivots A and B, so the least N lies on the C
   // branches. Uniform εc2 puts the concrete at fcd and, when fyd <= Es·εc2,
-  // both bars at fyd: nothing carries more. With a stronger steel a slightly
-  // rotated plane can carry more, so the C branches are searched.
+  // both bars at fyd: nothing carries more, and N falls all along C. With a
+  // stronger steel a rotated plane can carry more: each C branch has its own
+  // least N, found from its own least sample.
   d.atAxialMin = d.samples[2][samples];
+  double branchMinimum[ExactDomain::branchCount];
+  std::fill(std::begin(branchMinimum), std::end(branchMinimum), notANumber);
   if (d.fyd > steelModulus * concretePeakStrain) {
-    int bestBranch = 2, bestIndex = samples;
-    for (int k : {2, 3})
-      for (int i = 0; i <= samples; ++i)
-        if (d.samples[k][i].axialForce < d.samples[bestBranch][bestIndex].axialForce) bestBranch = k, bestIndex = i;
-    auto refine = [&](int k, double a, double b) {
+    for (int k : {2, 3}) {
+      int best = 0;
+      for (int i = 1; i <= samples; ++i)
+        if (d.samples[k][i].axialForce < d.samples[k][best].axialForce) best = i;
       auto n = [&](double t) { return pointOnBoundary(d, k, t).axialForce; };
-      const double t = minimise(n, a, b);
+      const double t = minimise(n, sampleParameter(std::max(best - 1, 0)), sampleParameter(std::min(best + 1, samples)));
       DomainNode p = pointOnBoundary(d, k, t);
-      if (p.axialForce >= d.atAxialMin.axialForce) return;
-      d.atAxialMin = p;
-      d.axialMinBranch = k;
-      d.axialMinParameter = t;
-    };
-    d.atAxialMin = d.samples[bestBranch][bestIndex];
-    d.axialMinBranch = bestBranch;
-    d.axialMinParameter = sampleParameter(bestIndex);
-    // Both neighbouring sample intervals; at the junction of C and C', one on each side.
-    if (bestBranch == 2 && bestIndex == samples) {
-      refine(2, sampleParameter(samples - 1), 1);
-      refine(3, 0, sampleParameter(1));
-    } else if (bestBranch == 3 && bestIndex == 0) {
-      refine(2, sampleParameter(samples - 1), 1);
-      refine(3, 0, sampleParameter(1));
-    } else {
-      refine(bestBranch, sampleParameter(std::max(bestIndex - 1, 0)), sampleParameter(std::min(bestIndex + 1, samples)));
+      if (d.samples[k][best].axialForce <= p.axialForce) p = d.samples[k][best];
+      else branchMinimum[k] = t;
+      if (p.axialForce < d.atAxialMin.axialForce) d.atAxialMin = p;
     }
   }
   d.axialMin = d.atAxialMin.axialForce;
-  return d;
-}
 
-MomentRange momentRangeAt(const ExactDomain& d, double n) {
-  MomentRange range;
-  if (!(n >= d.axialMin && n <= d.axialMax)) return range;
-  const double spread = d.axialMax - d.axialMin;
-  // Far below the 1e-6 the results need, and a few steps less than machine precision.
-  const double tolerance = 1e-11 * spread;
-  auto take = [&](double m) {
-    if (!range.exists) range.lowest = range.highest = m;
-    range.lowest = std::min(range.lowest, m);
-    range.highest = std::max(range.highest, m);
-    range.exists = true;
-  };
-  // At a limit, within rounding, the one M there is both.
-  if (d.axialMax - n <= 1e-12 * spread) take(d.atAxialMax.moment);
-  if (n - d.axialMin <= 1e-12 * spread) take(d.atAxialMin.moment);
+  int count = 0;
+  // Without steel no plane has a pivot A: its branches shrink to a speck at
+  // the origin, where rounding alone would cross them. B starts there.
+  const bool anySteel = topSteel || bottomSteel;
   for (int k = 0; k < ExactDomain::branchCount; ++k) {
-    auto g = [&](double t) { return pointOnBoundary(d, k, t).axialForce - n; };
-    const auto& branch = d.samples[k];
-    // N is monotonic along A and B: one bracket each; C is searched sample by sample.
-    const bool monotonic = branchPivot[k] != Pivot::c;
-    const int step = monotonic ? samples : 1;
-    for (int i = 0; i < samples; i += step) {
-      double ta = sampleParameter(i), tb = sampleParameter(i + step);
-      double ga = branch[i].axialForce - n, gb = branch[i + step].axialForce - n;
-      // A sample on the line counts once; the next interval or branch takes an end on it.
-      if (std::fabs(ga) <= tolerance) take(branch[i].moment);
-      if (std::fabs(ga) <= tolerance || std::fabs(gb) <= tolerance) continue;
-      // Near NRd,min the line can cross twice between two samples: split at the least N.
-      const double tMin = d.axialMinParameter;
-      if (k == d.axialMinBranch && tMin > ta && tMin < tb) {
-        const double gMin = d.atAxialMin.axialForce - n;
-        if ((ga < 0) != (gMin < 0)) take(pointOnBoundary(d, k, findRoot(g, ta, tMin, ga, gMin, tolerance)).moment);
-        if ((gMin < 0) != (gb < 0)) take(pointOnBoundary(d, k, findRoot(g, tMin, tb, gMin, gb, tolerance)).moment);
-        continue;
-      }
-      if ((ga < 0) == (gb < 0)) continue;
-      take(pointOnBoundary(d, k, findRoot(g, ta, tb, ga, gb, tolerance)).moment);
+    d.branchFirst[k] = count;
+    if (!anySteel && branchPivot[k] == Pivot::a) continue;
+    auto add = [&](double t, const DomainNode& p) {
+      d.searchParameter[count] = t;
+      d.searchAxial[count] = p.axialForce;
+      d.searchMoment[count] = p.moment;
+      ++count;
+    };
+    for (int i = 0; i <= samples; ++i) {
+      const double t = sampleParameter(i);
+      if (i > 0 && branchMinimum[k] > sampleParameter(i - 1) && branchMinimum[k] < t)
+        add(branchMinimum[k], pointOnBoundary(d, k, branchMinimum[k]));
+      add(t, d.samples[k][i]);
+    }
+    // Each interval's middle, for the searches to judge how much it bends.
+    for (int i = d.branchFirst[k]; i + 1 < count; ++i) {
+      DomainNode middle = pointOnBoundary(d, k, (d.searchParameter[i] + d.searchParameter[i + 1]) * 0.5);
+      d.middleAxial[i] = middle.axialForce;
+      d.middleMoment[i] = middle.moment;
+      d.middleStray[i] = strayFromChord({d.searchAxial[i], d.searchMoment[i]},
+                                        {d.searchAxial[i + 1], d.searchMoment[i + 1]}, middle);
     }
   }
-  return range;
+  d.branchFirst[ExactDomain::branchCount] = d.searchCount = count;
+  double mostMoment = 0;
+  for (int i = 0; i < count; ++i) mostMoment = std::max(mostMoment, std::fabs(d.searchMoment[i]));
+  d.size = std::max(d.axialMax - d.axialMin, mostMoment);
+  return d;
 }
 
 namespace {
 
-/// Where the ray leaves when the samples saw no crossing: it touches the
-/// boundary without crossing it between two samples (a ray tangent to the
-/// line). A fine scan finds the crossing, or the point that comes nearest.
-double leaveByFineScan(const ExactDomain& d, double sn, double sm, double rootTolerance) {
-  constexpr int fine = 256;
-  double nearest = std::numeric_limits<double>::infinity();
-  double closestSine = std::numeric_limits<double>::infinity(), closestAlong = nearest;
-  for (int k = 0; k < ExactDomain::branchCount; ++k) {
-    auto f = [&](double t) { return across(sn, sm, pointOnBoundary(d, k, t)); };
-    DomainNode p = pointOnBoundary(d, k, 0);
-    double fp = across(sn, sm, p);
-    for (int i = 1; i <= fine; ++i) {
-      const double ta = static_cast<double>(i - 1) / fine, tb = static_cast<double>(i) / fine;
-      DomainNode q = pointOnBoundary(d, k, tb);
-      const double fq = across(sn, sm, q);
-      const double along = q.axialForce * sn + q.moment * sm;
-      if (along > 0 && std::fabs(fq) < closestSine) closestSine = std::fabs(fq), closestAlong = along;
-      if ((fp < 0) != (fq < 0) && fp != 0 && fq != 0) {
-        DomainNode r = pointOnBoundary(d, k, findRoot(f, ta, tb, fp, fq, rootTolerance));
-        const double rAlong = r.axialForce * sn + r.moment * sm;
-        if (rAlong > 0) nearest = std::min(nearest, rAlong);
-      }
-      p = q;
-      fp = fq;
-    }
-  }
-  return nearest < std::numeric_limits<double>::infinity() ? nearest : closestAlong;
-}
+/// The tie tolerance of a value: a few units in its last place.
+double tieTolerance(double v) { return boundaryTieUlps * std::numeric_limits<double>::epsilon() * std::fabs(v); }
 
 }  // namespace
+
+MomentRange momentRangeAt(const ExactDomain& d, double n) {
+  MomentRange range;
+  if (n > d.axialMax && n <= d.axialMax + tieTolerance(d.axialMax)) n = d.axialMax;
+  if (n < d.axialMin && n >= d.axialMin - tieTolerance(d.axialMin)) n = d.axialMin;
+  if (!(n >= d.axialMin && n <= d.axialMax)) return range;
+  auto take = [&](const DomainNode& p) {
+    if (!range.exists) range.lowest = range.highest = p.moment;
+    range.lowest = std::min(range.lowest, p.moment);
+    range.highest = std::max(range.highest, p.moment);
+    range.exists = true;
+  };
+  // At a limit the one M there is both, whatever the search makes of a line
+  // that only touches the boundary.
+  if (n == d.axialMax) take(d.atAxialMax);
+  if (n == d.axialMin) take(d.atAxialMin);
+  // To machine precision, not just the 1e-6 asked: a point on MRd± as
+  // printed must get η 1 within a few units in the last place.
+  visitCrossings(d, Line{1, 0, n}, 1e-15 * d.size, take);
+  return range;
+}
 
 double radialUtilisation(const ExactDomain& d, double n, double m, double precision) {
   if (!std::isfinite(n) || !std::isfinite(m)) return notANumber;
@@ -397,63 +487,18 @@ double radialUtilisation(const ExactDomain& d, double n, double m, double precis
   // Scale S to a unit direction, so that huge or tiny actions compare alike.
   const double length = std::hypot(n, m);
   const double sn = n / length, sm = m / length;
-  constexpr double tolerance = sampleOnRay;
-  const double rootTolerance = precision;
-  // Beyond uniform tension N exceeds NRd,max: a ray through it leaves there. With
-  // steel in one layer only, the boundary runs along that very ray, where the
-  // crossings below would be any of its points.
-  const DomainNode& tension = d.atAxialMax;
-  if (std::fabs(across(sn, sm, tension)) <= tolerance && tension.axialForce * sn + tension.moment * sm > 0)
-    return length / std::hypot(tension.axialForce, tension.moment);
   double nearest = std::numeric_limits<double>::infinity();
-  auto along = [&](const DomainNode& p) { return p.axialForce * sn + p.moment * sm; };
-  // The samples are told apart by side (their cross products, without the
-  // division) in one pass over flat arrays, into bit masks: most intervals
-  // are then left without a look.
-  constexpr int count = ExactDomain::sampleCount;
-  static_assert(count <= 64);
-  uint64_t negative = 0, onRayMask = 0;
-  for (int i = 0; i < count; ++i) {
-    const double side = sn * d.sampleMoment[i] - sm * d.sampleAxial[i];
-    negative |= static_cast<uint64_t>(side < 0) << i;
-    onRayMask |= static_cast<uint64_t>(std::fabs(side) <= d.sampleOnRayTolerance[i]) << i;
-  }
-  // Interval i runs from sample i to sample i + 1 within a branch.
-  uint64_t intervals = 0;
-  for (int k = 0; k < ExactDomain::branchCount; ++k) intervals |= ((uint64_t{1} << samples) - 1) << (k * (samples + 1));
-  uint64_t candidates = ((negative ^ (negative >> 1)) | onRayMask | (onRayMask >> 1)) & intervals;
-  for (; candidates != 0; candidates &= candidates - 1) {
-    const int index = __builtin_ctzll(candidates);
-    const int k = index / (samples + 1), i = index % (samples + 1);
-    const auto& branch = d.samples[k];
-    auto f = [&](double t) { return across(sn, sm, pointOnBoundary(d, k, t)); };
-    const DomainNode &p = branch[i], &q = branch[i + 1];
-    const bool aOnRay = (onRayMask >> index) & 1, bOnRay = (onRayMask >> (index + 1)) & 1;
-    // A crossing between two samples behind the origin is the ray's opposite half.
-    if (along(p) < 0 && along(q) < 0) continue;
-    double ta = sampleParameter(i), tb = sampleParameter(i + 1);
-    // The root finder works on the sine, like f.
-    double ga = across(sn, sm, p), gb = across(sn, sm, q);
-    if (aOnRay) {
-      if (along(p) > 0) {
-        nearest = std::min(nearest, along(p));
-        continue;
-      }
-      // The origin itself (a section without steel) or the opposite half: look just past it.
-      ta += 1e-6 * (tb - ta);
-      ga = f(ta);
-    }
-    if (bOnRay) {
-      // An end on the ray belongs to the next interval or branch; the origin, look just before it.
-      if (along(q) > 0) continue;
-      tb -= 1e-6 * (tb - ta);
-      gb = f(tb);
-    }
-    if ((ga < 0) == (gb < 0)) continue;
-    DomainNode r = pointOnBoundary(d, k, findRoot(f, ta, tb, ga, gb, rootTolerance));
-    if (along(r) > 0) nearest = std::min(nearest, along(r));
-  }
-  if (nearest == std::numeric_limits<double>::infinity()) nearest = leaveByFineScan(d, sn, sm, rootTolerance);
+  // The ray's line, sn·M − sm·N = 0; its crossings behind the origin, and the
+  // origin itself where a section without steel has its corner, do not count.
+  // Distances relative to the smaller of S and the domain: near the origin
+  // of a section without steel the boundary and the ray lie close together.
+  const double tolerance = precision * std::min(d.size, length);
+  visitCrossings(d, Line{-sm, sn, 0}, tolerance, [&](const DomainNode& p) {
+    const double along = p.axialForce * sn + p.moment * sm;
+    if (along > tolerance) nearest = std::min(nearest, along);
+  });
+  // The ray meets the domain nowhere but at the origin.
+  if (nearest == std::numeric_limits<double>::infinity()) return nearest;
   return length / nearest;
 }
 
@@ -505,4 +550,11 @@ ExactCheck checkExactly(const ExactDomain& d, double nEd, double mEd) {
   check.moments = momentRangeAt(d, nEd);
   check.utilisation = radialUtilisation(d, nEd, mEd);
   return check;
+}
+
+bool isVerified(const ExactCheck& c, double nEd, double mEd) {
+  return c.utilisation <= 1 + boundaryTieUlps * std::numeric_limits<double>::epsilon() && c.moments.exists &&
+         nEd >= c.axialMin - tieTolerance(c.axialMin) && nEd <= c.axialMax + tieTolerance(c.axialMax) &&
+         mEd >= c.moments.lowest - tieTolerance(c.moments.lowest) &&
+         mEd <= c.moments.highest + tieTolerance(c.moments.highest);
 }

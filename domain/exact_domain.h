@@ -47,15 +47,20 @@ struct ExactDomain {
   static constexpr int branchCount = 6;
   static constexpr int samplesPerBranch = 8;
   std::array<std::array<DomainNode, samplesPerBranch + 1>, branchCount> samples{};
-  /// The same samples as two flat arrays (branch after branch), for the ray scan.
-  static constexpr int sampleCount = branchCount * (samplesPerBranch + 1);
-  std::array<double, sampleCount> sampleAxial{}, sampleMoment{};
-  std::array<double, sampleCount> sampleOnRayTolerance{};  ///< how near a ray a sample counts as on it
+  /// The samples the searches start from, branch after branch: the regular
+  /// ones, and on a branch of pivot C the point of its least N as well, so
+  /// that N is monotonic between two of them.
+  static constexpr int maxSearchSamples = branchCount * (samplesPerBranch + 2);
+  int searchCount = 0;
+  std::array<int, branchCount + 1> branchFirst{};  ///< index of each branch's first search sample
+  std::array<double, maxSearchSamples> searchParameter{}, searchAxial{}, searchMoment{};
+  /// The point halfway (in the parameter) from search sample i to the next.
+  std::array<double, maxSearchSamples> middleAxial{}, middleMoment{};
+  std::array<double, maxSearchSamples> middleStray{};  ///< how far that point lies off the chord
+  double size = 0;      ///< the larger of the N range and the largest |M| of the samples
   double axialMax = 0;  ///< NRd,max
   double axialMin = 0;  ///< NRd,min
   DomainNode atAxialMax, atAxialMin;
-  int axialMinBranch = 2;          ///< where NRd,min lies: its branch and parameter
-  double axialMinParameter = 1;
 };
 
 ExactDomain prepareExactDomain(const SectionData& section);
@@ -72,15 +77,18 @@ struct MomentRange {
   double highest = 0;   ///< MRd+(N)
 };
 
-/// The lowest and highest M of the domain at axial force n [kN].
+/// The lowest and highest M of the domain at axial force n [kN]; an n within
+/// the tie tolerance beyond NRd,min or NRd,max counts as at that limit.
 MomentRange momentRangeAt(const ExactDomain& domain, double n);
 
 /// |S| / |R|, R where the ray from the origin through S first leaves the
 /// domain: 0 at the origin, <= 1 exactly when S is inside. NaN for a
-/// non-finite S; +Inf when the ray never leaves (cannot happen for a sound section).
-/// `precision` bounds the sine of the angle between the ray and the boundary
-/// point found: 1e-12 gives η to about that, relative.
-double radialUtilisation(const ExactDomain& domain, double n, double m, double precision = 1e-12);
+/// non-finite S; +Inf when the ray meets the domain nowhere but at the origin
+/// (a section without steel under tension or pure bending). `precision`
+/// bounds the distance of R from the boundary, relative to the domain's size:
+/// the default takes η to a few units in its last place, so that it agrees
+/// with MRd± at the boundary.
+double radialUtilisation(const ExactDomain& domain, double n, double m, double precision = 1e-15);
 
 /// The boundary as a closed polyline of `count` points or more (the first is
 /// uniform tension; the loop is not repeated at the end).
@@ -94,3 +102,13 @@ struct ExactCheck {
 };
 
 ExactCheck checkExactly(const ExactDomain& domain, double nEd, double mEd);
+
+/// How far past a resistance a design value may lie and still count as on
+/// it: a few units in the last place, so that a point on the boundary as
+/// printed (shortest round-trip digits) is verified.
+constexpr double boundaryTieUlps = 16;
+
+/// Whether the design point is verified: η <= 1, NRd,min <= NEd <= NRd,max
+/// and MRd− <= MEd <= MRd+, each within the tie tolerance. All three must
+/// hold: a verdict never rests on one search alone.
+bool isVerified(const ExactCheck& check, double nEd, double mEd);

@@ -23,7 +23,7 @@ SectionResistance assessResistance(const SectionData& s) {
   r.domain = prepareExactDomain(s);
   for (size_t k = 0; k < r.nodes.size(); ++k) {
     // Warnings need η to a part in a million, not to twelve digits.
-    double eta = radialUtilisation(r.domain, r.nodes[k].axialForce, r.nodes[k].moment, 1e-8);
+    double eta = radialUtilisation(r.domain, r.nodes[k].axialForce, r.nodes[k].moment, 1e-9);
     if (eta > unsafeNodeUtilisation) r.unsafeNodes.push_back({static_cast<int>(k + 1), eta});
   }
   return r;
@@ -34,6 +34,6 @@ ActionCheck checkActions(const SectionResistance& r, double nEd, double mEd) {
   a.boxCheck = isWithinNodeBounds(r.nodes, nEd, mEd);
   a.nodesCheck = isInsideNodePolygon(r.nodes, nEd, mEd);
   a.exact = checkExactly(r.domain, nEd, mEd);
-  a.verified = a.exact.utilisation <= 1;
+  a.verified = isVerified(a.exact, nEd, mEd);
   return a;
 }

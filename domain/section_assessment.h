@@ -38,7 +38,7 @@ struct ActionCheck {
   bool boxCheck = false;    ///< within the extreme values of the nodes
   bool nodesCheck = false;  ///< inside or on the twelve-node polygon
   ExactCheck exact;
-  bool verified = false;    ///< η <= 1: inside the exact domain
+  bool verified = false;    ///< inside the exact domain: η, the N limits and MRd± all agree
 };
 
 ActionCheck checkActions(const SectionResistance& resistance, double nEd, double mEd);

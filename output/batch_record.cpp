@@ -53,7 +53,7 @@ void appendCsvText(std::string& out, std::string_view text) {
 
 std::string fixed(double value, int decimals) {
   if (std::isnan(value)) return "-";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  if (std::isinf(value)) return value > 0 ? "\xe2\x88\x9e" : "-\xe2\x88\x9e";  // ∞, for people
   char buffer[64];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
   if (end == buffer + sizeof buffer) return value > 0 ? ">1e60" : "<-1e60";

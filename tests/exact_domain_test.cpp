@@ -177,3 +177,127 @@ TEST(ExactDomain, UnsoundSectionsNameTheValue) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A section of the batch's table columns: b h c_top c_bot A_top A_bot fyk Rck eps_cu eps_su kc.
+SectionData tableSection(std::array<double, 11> v) {
+  SectionData s;
+  s.width = v[0], s.height = v[1], s.topCover = v[2], s.bottomCover = v[3];
+  s.topSteelArea = v[4], s.bottomSteelArea = v[5], s.steelYieldStrength = v[6], s.concreteCubeStrength = v[7];
+  s.concreteUltimateStrain = v[8], s.steelUltimateStrain = v[9], s.concreteStrengthFactor = v[10];
+  return s;
+}
+
+// Sections where the searches used to go wrong, against an independent model.
+TEST(ExactDomain, EdgesOfTheSearches) {
+  // Plain concrete carries no tension: nothing with N > 0 or pure bending is inside.
+  {
+    ExactDomain domain = prepareExactDomain(tableSection({300, 500, 40, 40, 0, 0, 430, 30, -0.0035, 0.01, 0.85}));
+    for (auto [n, m] : {std::pair{100.0, 0.0}, {100.0, 10.0}, {0.0, 10.0}}) {
+      ExactCheck check = checkExactly(domain, n, m);
+      EXPECT_GT(check.utilisation, 1) << n << " " << m;
+      EXPECT_FALSE(isVerified(check, n, m)) << n << " " << m;
+    }
+    EXPECT_TRUE(isVerified(checkExactly(domain, -1000, 0), -1000, 0));
+  }
+  // Rays through uniform compression that leave the domain before it.
+  {
+    ExactDomain domain = prepareExactDomain(tableSection({150, 345, 36, 35, 741, 0, 460, 30, -0.002, 0.0156, 0.875}));
+    ExactCheck check = checkExactly(domain, -996.0840058593749, 40.256307);
+    EXPECT_NEAR(check.utilisation, 1.000429, 1e-6);
+    EXPECT_FALSE(isVerified(check, -996.0840058593749, 40.256307));
+  }
+  {
+    ExactDomain domain = prepareExactDomain(tableSection({1464, 638, 97, 78, 18693, 1481, 591, 49, -0.002, 0.0735, 0.85}));
+    ExactCheck check = checkExactly(domain, -28221.986777985003, 1515.65283);
+    EXPECT_NEAR(check.moments.highest, 1515.4108, 1e-4);
+    EXPECT_GT(check.utilisation, 1);
+  }
+  // Just below NRd,max, where N hardly changes along the branch.
+  {
+    ExactDomain domain = prepareExactDomain(tableSection({1500, 1784, 85, 116, 19117, 28781, 247, 90, -0.002, 0.0116, 0.97}));
+    MomentRange range = momentRangeAt(domain, 10287.657312596724);
+    ASSERT_TRUE(range.exists);
+    EXPECT_NEAR(range.lowest, 1483.42545, 1e-5);
+    EXPECT_NEAR(range.highest, 1483.42558, 1e-5);
+  }
+  {
+    ExactDomain domain = prepareExactDomain(tableSection({150, 1444, 58, 61, 0, 4332, 611, 26, -0.00202, 0.0025, 0.95}));
+    MomentRange range = momentRangeAt(domain, 2165.9994235154018);
+    ASSERT_TRUE(range.exists);
+    EXPECT_NEAR(range.highest, 1431.7264, 1e-4);
+  }
+  // NRd,min of a large |εcu| with strong steel lies on the other C branch.
+  {
+    ExactDomain domain =
+        prepareExactDomain(tableSection({186, 193.3, 43.4, 24.9, 5355, 4209, 599.4, 69.15, -0.008, 0.01, 0.895}));
+    EXPECT_LE(domain.axialMin, -5509.29);
+    EXPECT_FALSE(isVerified(checkExactly(domain, -5490, 36.3), -5490, 36.3) &&
+                 momentRangeAt(domain, -5490).exists == false);
+  }
+}
+
+// A point on the boundary as printed (shortest round-trip digits) is verified;
+// one a part in 1e12 beyond it is not.
+TEST(ExactDomain, PrintedBoundaryIsVerified) {
+  ExactDomain domain = prepareExactDomain(workedExample());
+  MomentRange range = momentRangeAt(domain, -1000);
+  for (double m : {range.lowest, range.highest}) {
+    EXPECT_TRUE(isVerified(checkExactly(domain, -1000, m), -1000, m)) << std::setprecision(17) << m;
+    const double beyond = m * (1 + 1e-12);
+    EXPECT_FALSE(isVerified(checkExactly(domain, -1000, beyond), -1000, beyond)) << std::setprecision(17) << beyond;
+  }
+  EXPECT_TRUE(isVerified(checkExactly(domain, domain.axialMax, domain.atAxialMax.moment), domain.axialMax,
+                         domain.atAxialMax.moment));
+}
+
+// η and MRd± are two searches; where they could disagree (rays through
+// uniform compression, N just below NRd,max) they must not.
+TEST(ExactDomain, UtilisationAndMomentRangeAgree) {
+  std::mt19937 random(15);
+  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+  int checked = 0;
+  for (int section = 0; section < 300; ++section) {
+    SectionData s;
+    s.width = uniform(150, 1500);
+    s.height = uniform(200, 1800);
+    s.topCover = uniform(20, 100);
+    s.bottomCover = uniform(20, 120);
+    s.topSteelArea = section % 4 == 0 ? 0 : uniform(0, 20000);
+    s.bottomSteelArea = section % 6 == 0 ? 0 : uniform(0, 30000);
+    s.steelYieldStrength = uniform(220, 700);
+    s.concreteCubeStrength = uniform(20, 90);
+    s.concreteUltimateStrain = -uniform(0.002, 0.008);
+    s.steelUltimateStrain = uniform(0.002, 0.0735);
+    s.concreteStrengthFactor = uniform(0.8, 1);
+    SCOPED_TRACE(section);
+    ExactDomain domain = prepareExactDomain(s);
+    const double range = domain.axialMax - domain.axialMin;
+    std::vector<std::pair<double, double>> points;
+    for (double scale : {0.99, 0.995, 0.999, 0.9999, 1.0001, 1.001})
+      points.push_back({domain.atAxialMin.axialForce * scale, domain.atAxialMin.moment * scale});
+    // Without steel NRd,max is the origin, a cusp where both searches only approximate.
+    const bool steel = s.topSteelArea > 0 || s.bottomSteelArea > 0;
+    for (double below : {1e-9, 1e-7, 1e-5}) {
+      if (!steel) break;
+      const double n = domain.axialMax - below * range;
+      MomentRange m = momentRangeAt(domain, n);
+      if (!m.exists) continue;
+      for (double fraction : {-0.5, 0.0, 0.5, 1.0, 1.5}) points.push_back({n, m.lowest + fraction * (m.highest - m.lowest)});
+    }
+    for (auto [n, m] : points) {
+      ExactCheck check = checkExactly(domain, n, m);
+      const bool byEta = check.utilisation <= 1;
+      const bool byRange = check.moments.exists && m >= check.moments.lowest && m <= check.moments.highest;
+      // Within a part in 1e9 of the boundary either answer is as good.
+      if (std::fabs(check.utilisation - 1) < 1e-9) continue;
+      ++checked;
+      EXPECT_EQ(byEta, byRange) << std::setprecision(17) << n << " " << m << " η " << check.utilisation;
+      EXPECT_EQ(isVerified(check, n, m), byEta && byRange);
+    }
+  }
+  EXPECT_GT(checked, 2000);
+}
+
+}  // namespace
