@@ -3,8 +3,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 #ifndef DOMINIO_VERSION
 #define DOMINIO_VERSION "0"
@@ -24,9 +28,35 @@ std::string usageProblem(const CLI::ParseError& e) {
   return what;
 }
 
+/// An option given an empty value ("--report=" or "--report ''") would take
+/// the next argument, an input, for its value: the option that does so, or null.
+const char* optionWithEmptyValue(int argc, char** argv) {
+  static const char* const valued[] = {"--format", "--tables", "--png", "--svg", "--report"};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return nullptr;
+    for (const char* option : valued) {
+      const size_t length = std::strlen(option);
+      if (std::strncmp(argv[i], option, length) != 0) continue;
+      if (argv[i][length] == '=' && argv[i][length + 1] == '\0') return option;
+      if (argv[i][length] == '\0' && (i + 1 == argc || argv[i + 1][0] == '\0')) return option;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Descriptors 0 to 2 open, so that no file the run opens takes their place
+  // (and gets the results written into it).
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) return batchTrouble;
+  // A file-size limit fails the write (EFBIG) instead of killing the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (const char* option = optionWithEmptyValue(argc, argv)) {
+    std::fprintf(stderr, "dominio-mn-batch: valore vuoto per %s (vedi dominio-mn-batch --help)\n", option);
+    return batchTrouble;
+  }
   CLI::App app{
       "Verifica a presso-flessione retta di sezioni rettangolari in c.a. (SLU), contro il dominio N-M esatto.\n"
       "Ogni FILE \xc3\xa8 un file di dati di sezione (17 righe) o, se finisce in .csv, una tabella di sezioni\n"

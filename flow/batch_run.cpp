@@ -70,6 +70,7 @@ struct BatchState {
   BatchCounts counts;
   bool trouble = false;
   std::set<std::string> writtenNames;
+  std::set<std::pair<unsigned long long, unsigned long long>> inputs;  ///< device and inode of the run's inputs
   Progress progress;
   // The last section's resistance: rows with other actions reuse it.
   std::shared_ptr<SectionResistance> resistance;
@@ -135,6 +136,11 @@ std::string outputPath(const std::string& folder, const BatchRecord& r, const ch
 
 /// Claims a path for this run; false when another source took it already.
 bool claimPath(BatchState& s, const std::string& path, BatchRecord& r) {
+  unsigned long long device = 0, inode = 0;
+  if (identifyFile(path, device, inode) && s.inputs.count({device, inode})) {
+    fail(r, path + " \xc3\xa8 uno dei file da verificare: non viene sovrascritto");
+    return false;
+  }
   if (s.writtenNames.insert(path).second) return true;
   fail(r, path + " \xc3\xa8 gi\xc3\xa0 scritto da un'altra sorgente con lo stesso nome");
   return false;
@@ -144,7 +150,7 @@ bool claimPath(BatchState& s, const std::string& path, BatchRecord& r) {
 /// unless --force; never twice to one name in a run. A failure is the record's error.
 void writeRecordFile(BatchState& s, BatchRecord& r, const std::string& path, std::string_view bytes) {
   if (!claimPath(s, path, r)) return;
-  WriteResult written = writeWholeFile(path, bytes, s.options.force ? WriteMode::replace : WriteMode::createNew);
+  WriteResult written = writeFileWhole(path, bytes, s.options.force ? WriteMode::replace : WriteMode::createNew);
   if (written.status == WriteStatus::written) return;
   fail(r, written.status == WriteStatus::alreadyExists ? path + " esiste gi\xc3\xa0 (--force per sovrascriverlo)"
                                                        : "impossibile scrivere " + path + ": " + written.message);
@@ -362,7 +368,9 @@ bool finishReport(BatchState& s) {
   bool written = flushOutput(report.summary) && flushOutput(report.sections);
   failure = report.summary.failed ? report.summary.failure : report.sections.failure;
   if (written) {
-    OutputStream out{openOutputFile(s.options.reportFile, s.options.force, failure), {}, false, {}};
+    // Whole or not at all: a temporary file beside it, then put in place.
+    std::string temporaryName;
+    OutputStream out{createTemporaryBeside(s.options.reportFile, temporaryName, failure), {}, false, {}};
     written = out.fd >= 0;
     if (written) {
       writeOutput(out, reportBeginning(today(), s.options.version, s.counts));
@@ -371,7 +379,17 @@ bool finishReport(BatchState& s) {
       written = written && appendScratchFile(out, report.sections.fd);
       writeOutput(out, reportEnd());
       written = closeOutput(out) && written;
-      if (!written) failure = out.failure;
+      if (!written) {
+        failure = out.failure;
+        unlink(temporaryName.c_str());
+      }
+    }
+    if (written) {
+      WriteResult placed = placeTemporary(temporaryName, s.options.reportFile,
+                                          s.options.force ? WriteMode::replace : WriteMode::createNew);
+      written = placed.status == WriteStatus::written;
+      if (placed.status == WriteStatus::alreadyExists) failure = "esiste gi\xc3\xa0 (--force per sovrascriverlo)";
+      else if (!written) failure = placed.message;
     }
   }
   closeOutput(report.summary);
@@ -387,6 +405,29 @@ int runBatch(const BatchOptions& options) {
   // For the tests: how long a batch runs before its progress shows, in ms.
   if (const char* delay = std::getenv("DOMINIO_BATCH_PROGRESS_DELAY_MS"))
     s.progress.delay = std::chrono::milliseconds(std::atol(delay));
+  for (const std::string& name : options.files) {
+    unsigned long long device = 0, inode = 0;
+    if (identifyFile(name, device, inode)) s.inputs.insert({device, inode});
+  }
+  // The report checked before the work: a run must not spend itself on a
+  // report that would replace one of its inputs.
+  if (!options.reportFile.empty()) {
+    unsigned long long device = 0, inode = 0;
+    if (identifyFile(options.reportFile, device, inode) && s.inputs.count({device, inode})) {
+      say(s, "errore", options.reportFile + ": \xc3\xa8 uno dei file da verificare: la relazione non lo sovrascrive");
+      flushOutput(s.err);
+      return batchTrouble;
+    }
+  }
+  // Output folders are made as mkdir -p would.
+  for (const std::string* folder : {&options.tablesFolder, &options.pngFolder, &options.svgFolder}) {
+    if (folder->empty()) continue;
+    std::string failure = makeFolders(*folder);
+    if (failure.empty()) continue;
+    say(s, "errore", *folder + ": impossibile creare la cartella: " + failure);
+    flushOutput(s.err);
+    return batchTrouble;
+  }
   if (!startReport(s)) s.trouble = true;
   if (options.format == OutputFormat::text) writeOutput(s.out, textHeader());
   if (options.format == OutputFormat::csv) writeOutput(s.out, csvHeader());

@@ -26,6 +26,18 @@ int openReadable(const std::string& name) {
   return fd;
 }
 
+/// Writes all the bytes; the errno of a failure, else 0.
+int writeAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 WriteResult writeFailure(int err) {
   switch (err) {
   case EEXIST:
@@ -85,17 +97,72 @@ WriteResult writeWholeFile(const std::string& name, std::string_view bytes, Writ
     close(fd);
     return writeFailure(EACCES);
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : ENOSPC;
-      close(fd);
-      return writeFailure(err);
-    }
-    done += static_cast<size_t>(n);
+  if (int err = writeAll(fd, bytes)) {
+    close(fd);
+    return writeFailure(err);
   }
   if (close(fd) != 0 && errno != EINTR) return writeFailure(errno);
   return {};
+}
+
+int createTemporaryBeside(const std::string& name, std::string& temporaryName, std::string& failure) {
+  const size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  temporaryName = folder + "." + base + ".XXXXXX";
+  int fd = mkstemp(temporaryName.data());
+  if (fd < 0) {
+    failure = std::strerror(errno);
+    return -1;
+  }
+  // mkstemp makes the file private; give it what a plain create would.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  return fd;
+}
+
+WriteResult placeTemporary(const std::string& temporaryName, const std::string& name, WriteMode mode) {
+  int status = mode == WriteMode::replace ? rename(temporaryName.c_str(), name.c_str())
+                                          : link(temporaryName.c_str(), name.c_str());
+  const int err = errno;
+  unlink(temporaryName.c_str());  // after a rename the name is gone already
+  return status == 0 ? WriteResult{} : writeFailure(err);
+}
+
+WriteResult writeFileWhole(const std::string& name, std::string_view bytes, WriteMode mode) {
+  std::string temporaryName, failure;
+  int fd = createTemporaryBeside(name, temporaryName, failure);
+  if (fd < 0) return writeFailure(errno);
+  if (int err = writeAll(fd, bytes)) {
+    close(fd);
+    unlink(temporaryName.c_str());
+    return writeFailure(err);
+  }
+  if (close(fd) != 0 && errno != EINTR) {
+    int err = errno;
+    unlink(temporaryName.c_str());
+    return writeFailure(err);
+  }
+  return placeTemporary(temporaryName, name, mode);
+}
+
+std::string makeFolders(const std::string& path) {
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
+    if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return std::strerror(errno);
+    if (end == std::string::npos) break;
+  }
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+  return {};
+}
+
+bool identifyFile(const std::string& name, unsigned long long& device, unsigned long long& inode) {
+  struct stat st{};
+  if (lstat(name.c_str(), &st) != 0) return false;
+  device = st.st_dev;
+  inode = st.st_ino;
+  return true;
 }

@@ -41,3 +41,25 @@ enum class WriteMode { replace, createNew };
 /// with `createNew`) and writes `bytes` to it, without blocking on a FIFO.
 /// A file that fails is left as far as it got.
 WriteResult writeWholeFile(const std::string& name, std::string_view bytes, WriteMode mode = WriteMode::replace);
+
+/// Writes `bytes` to `name` whole or not at all: to a temporary file in the
+/// same folder, then put in place by a rename (replace) or a hard link that
+/// refuses an existing name (createNew). A symbolic link at `name` is
+/// replaced, never followed; a failed write leaves nothing behind.
+WriteResult writeFileWhole(const std::string& name, std::string_view bytes, WriteMode mode);
+
+/// Opens a new temporary file in the folder of `name` for writing, its name
+/// in `temporaryName`; -1 on failure, with the cause in `failure`.
+int createTemporaryBeside(const std::string& name, std::string& temporaryName, std::string& failure);
+
+/// Puts a written and closed temporary file in place as `name` (see
+/// writeFileWhole) and removes the temporary name whatever happens.
+WriteResult placeTemporary(const std::string& temporaryName, const std::string& name, WriteMode mode);
+
+/// Creates the folder and its parents where missing (as mkdir -p); the cause
+/// of a failure, else an empty text.
+std::string makeFolders(const std::string& path);
+
+/// Identifies a file (device and inode) without following a last symbolic
+/// link; false when there is none.
+bool identifyFile(const std::string& name, unsigned long long& device, unsigned long long& inode);

@@ -178,6 +178,94 @@ TEST_F(BatchTest, TablesAreWrittenOnceUnlessForced) {
   EXPECT_EQ(readFile(folder + "/tabelle/trave.csv"), expected);
 }
 
+// Outputs never reach outside their folder, never replace an input, and are
+// whole or absent.
+TEST_F(BatchTest, OutputsNeverLoseAFile) {
+  const std::string outside = makeTempFolder();
+  writeFile(outside, "bersaglio.txt", "del collega");
+  mkdir((folder + "/tabelle").c_str(), 0755);
+  ASSERT_EQ(symlink((outside + "/bersaglio.txt").c_str(), (folder + "/tabelle/trave.csv").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/nuovo.txt").c_str(), (folder + "/tabelle/pilastro.csv").c_str()), 0);
+  // Without --force a link, even a dangling one, is a file that exists.
+  BatchRun run = batch("--tables tabelle trave.txt pilastro.txt");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("tabelle/pilastro.csv esiste gi\xc3\xa0"), std::string::npos) << run.err;
+  // With --force the link is replaced, its target never written.
+  run = batch("--force --tables tabelle --report relazione.html trave.txt pilastro.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile(outside + "/bersaglio.txt"), "del collega");
+  struct stat st{};
+  EXPECT_NE(lstat((outside + "/nuovo.txt").c_str(), &st), 0);
+  ASSERT_EQ(lstat((folder + "/tabelle/trave.csv").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(readFile(folder + "/tabelle/trave.csv"),
+            domainTableText(workedExample().projectName, computeDomainNodes(workedExample())));
+  std::system(("rm -rf '" + outside + "'").c_str());
+
+  // An output that is one of the run's inputs is that record's error.
+  const std::string table = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n"
+                            "T;300;500;40;40;942;1256;430;30;-1000;200;-0,0035;0,01;0,85\n";
+  writeFile(folder, "piano.csv", table);
+  writeFile(folder, "piano-1.csv", table);
+  run = batch("--tables . --force piano.csv piano-1.csv");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("./piano-1.csv \xc3\xa8 uno dei file da verificare"), std::string::npos) << run.err;
+  EXPECT_EQ(readFile(folder + "/piano-1.csv"), table);
+  run = batch("--force --report piano.csv trave.txt piano.csv");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(readFile(folder + "/piano.csv"), table);
+
+  // No temporary file is left beside the outputs.
+  run = batch("--force --tables tabelle trave.txt");
+  EXPECT_EQ(std::system(("test -z \"$(ls -A '" + folder + "/tabelle' | grep '^\\.')\"").c_str()), 0);
+}
+
+TEST_F(BatchTest, EmptyOptionValuesAreUsageErrors) {
+  for (const char* arguments : {"--report= trave.txt pilastro.txt", "--report '' trave.txt", "--tables= trave.txt",
+                                "--png '' trave.txt", "--svg= trave.txt pilastro.txt"}) {
+    BatchRun run = batch(arguments);
+    EXPECT_EQ(run.status, 2) << arguments;
+    EXPECT_NE(run.err.find("valore vuoto per --"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << arguments;
+  }
+  EXPECT_EQ(readFile(folder + "/trave.txt"), workedExampleFile);
+  EXPECT_EQ(readFile(folder + "/pilastro.txt"), columnExampleFile);
+}
+
+TEST_F(BatchTest, MissingOutputFoldersAreMade) {
+  BatchRun run = batch("--tables a/b --png c trave.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_GT(readFile(folder + "/a/b/trave.csv").size(), 0u);
+  EXPECT_GT(readFile(folder + "/c/trave.png").size(), 0u);
+  writeFile(folder, "file", "x");
+  run = batch("--tables file/sotto trave.txt");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("impossibile creare la cartella"), std::string::npos) << run.err;
+}
+
+// A file-size limit fails the write instead of killing the run; closed
+// standard descriptors do not let results into the report.
+TEST_F(BatchTest, LimitsAndClosedDescriptors) {
+  mkdir((folder + "/tabelle").c_str(), 0755);
+  ASSERT_EQ(batch("--tables tabelle trave.txt").status, 0);
+  const std::string table = readFile(folder + "/tabelle/trave.csv");
+  // Its messages through a pipe, which the limit does not touch; a signal
+  // would end the batch with no status of its own.
+  std::string command = "cd '" + folder + "' && (ulimit -f 0; '" BATCH_PATH
+                        "' --force --tables tabelle trave.txt > /dev/null; echo \"status $?\" >&2) 2>&1 | cat > .err";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string err = readFile(folder + "/.err");
+  EXPECT_NE(err.find("status 2"), std::string::npos) << err;
+  EXPECT_NE(err.find("Disk Full"), std::string::npos) << err;
+  EXPECT_EQ(readFile(folder + "/tabelle/trave.csv"), table) << "the earlier table stays whole";
+
+  command = "cd '" + folder + "' && '" BATCH_PATH "' --force --report r.html trave.txt >&- 2>&-";
+  std::system(command.c_str());
+  const std::string report = readFile(folder + "/r.html");
+  EXPECT_NE(report.find("</html>"), std::string::npos);
+  EXPECT_EQ(report.find("NEd [kN]"), std::string::npos) << "the results' table inside the report";
+}
+
 TEST_F(BatchTest, AProgressLineOnlyOnATerminal) {
   // Progress shows after a second; here at once, for a batch of some tenths of a second.
   std::string table = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
