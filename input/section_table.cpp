@@ -3,6 +3,7 @@
 #include "platform/text_encoding.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace {
@@ -153,6 +154,7 @@ TableStatus startSectionTable(SectionTableReader& r, ChunkSource source) {
     }
     names.push_back(name);
   }
+  r.headerFields = names.size();
   std::string missing;
   for (int k = 0; k < tableColumnCount; ++k) {
     r.fieldOf[static_cast<size_t>(k)] = -1;
@@ -170,6 +172,36 @@ TableStatus startSectionTable(SectionTableReader& r, ChunkSource source) {
   }
   return TableStatus::row;
 }
+
+namespace {
+
+enum class Thousands { none, grouped, ambiguous };
+
+/// Dots as an Italian spreadsheet writes thousands: "1.234,5" (taken, the
+/// dots removed from `text`) or "-3.000" (a dot and three digits, which could
+/// also be a decimal dot: refused, never read as −3).
+Thousands readThousands(std::string& text) {
+  size_t at = text.find('.');
+  if (at == std::string::npos) return Thousands::none;
+  size_t start = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  const size_t comma = text.find(',');
+  const size_t end = comma == std::string::npos ? text.size() : comma;
+  // The leading group: one to three digits, not a lone 0 before a dot.
+  size_t lead = at - start;
+  if (lead < 1 || lead > 3 || (text[start] == '0')) return Thousands::none;
+  for (size_t i = start; i < at; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return Thousands::none;
+  for (size_t i = at; i < end; i += 4) {
+    if (text[i] != '.' || i + 4 > end) return Thousands::none;
+    for (size_t j = i + 1; j < i + 4; ++j)
+      if (!std::isdigit(static_cast<unsigned char>(text[j]))) return Thousands::none;
+  }
+  if (comma == std::string::npos) return Thousands::ambiguous;
+  text.erase(std::remove(text.begin(), text.begin() + static_cast<long>(comma), '.'), text.begin() + static_cast<long>(comma));
+  return Thousands::grouped;
+}
+
+}  // namespace
 
 TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
   for (;;) {
@@ -199,6 +231,13 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
       row.error = "un campo supera " + std::to_string(longestField) + " byte";
       return TableStatus::row;
     }
+    // A field beyond the header's (a decimal comma in a "," table) would be dropped unseen.
+    for (size_t i = r.headerFields; i < r.fields.size(); ++i) {
+      if (trimmed(r.fields[i]).empty()) continue;
+      row.error = "la riga ha " + std::to_string(r.fields.size()) + " campi, l'intestazione " +
+                  std::to_string(r.headerFields);
+      return TableStatus::row;
+    }
     for (const auto& number : numberColumns) {
       const char* name = sectionTableColumnNames[static_cast<int>(number.column)];
       const std::string* cell = field(number.column);
@@ -207,7 +246,19 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
         return TableStatus::row;
       }
       std::string text = trimmed(*cell);
-      if (r.decimalComma) std::replace(text.begin(), text.end(), ',', '.');
+      if (r.decimalComma) {
+        switch (readThousands(text)) {
+        case Thousands::none: break;
+        case Thousands::grouped: break;
+        case Thousands::ambiguous: {
+          std::string shown = asUtf8(trimmed(*cell).substr(0, shownCellLength));
+          row.error = std::string("colonna ") + name + ": \"" + shown +
+                      "\" \xc3\xa8 ambiguo (punto delle migliaia o decimale?): scrivere la virgola decimale";
+          return TableStatus::row;
+        }
+        }
+        std::replace(text.begin(), text.end(), ',', '.');
+      }
       if (!parseDecimalNumber(text, row.section.*number.field)) {
         std::string shown = asUtf8(trimmed(*cell).substr(0, shownCellLength));
         row.error = std::string("colonna ") + name + ": \"" + shown + "\" non \xc3\xa8 un numero";

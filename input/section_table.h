@@ -47,6 +47,7 @@ struct SectionTableReader {
   char separator = ';';
   bool decimalComma = false;
   std::array<int, tableColumnCount> fieldOf{};  ///< field index of each column, -1 when absent
+  size_t headerFields = 0;                      ///< how many fields the header has
   long long rowNumber = 0;
   std::vector<std::string> fields;  ///< the record in hand, reused
   std::string problem;              ///< Italian, after badHeader or readFailed

@@ -266,6 +266,28 @@ TEST_F(BatchTest, LimitsAndClosedDescriptors) {
   EXPECT_EQ(report.find("NEd [kN]"), std::string::npos) << "the results' table inside the report";
 }
 
+// Cells a spreadsheet wrote one way must never be read another way.
+TEST_F(BatchTest, AmbiguousCellsAreRowErrors) {
+  const std::string header = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
+  writeFile(folder, "migliaia.csv",
+            header + "A;300;500;40;40;942;1256;430;30;-3.000;200;-0,0035;0,01;0,85\n"
+                     "B;300;500;40;40;942;1256;430;30;-1.000,5;200;-0,0035;0,01;0,85\n"
+                     "C;300;500;40;40;942;1256;430;30;-1000;200;-0.0035;0.01;0.85\n");
+  writeFile(folder, "virgole.csv",
+            "project,b,h,c_top,c_bot,A_top,A_bot,fyk,Rck,N_Ed,M_Ed,eps_cu,eps_su,kc\n"
+            "A,300,500,40,40,942,1256,430,30,-1000,274,9,-0.0035,0.01,0.85\n"
+            "B,300,500,40,40,942,1256,430,30,-1000,200,-0.0035,0.01,0.85,\n");
+  BatchRun run = batch("--format jsonl migliaia.csv virgole.csv");
+  EXPECT_EQ(run.status, 2);
+  std::vector<std::string> lines = linesOf(run.out);
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_NE(lines[0].find("\\\"-3.000\\\" \xc3\xa8 ambiguo"), std::string::npos) << lines[0];
+  EXPECT_EQ(jsonValue(lines[1], "n_ed"), "-1000.5");
+  EXPECT_EQ(jsonValue(lines[2], "error"), "null");
+  EXPECT_NE(jsonValue(lines[3], "error").find("la riga ha 15 campi, l'intestazione 14"), std::string::npos) << lines[3];
+  EXPECT_EQ(jsonValue(lines[4], "error"), "null") << "an empty field at the end is no field";
+}
+
 TEST_F(BatchTest, AProgressLineOnlyOnATerminal) {
   // Progress shows after a second; here at once, for a batch of some tenths of a second.
   std::string table = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
