@@ -188,15 +188,17 @@ template <typename Visit>
 void visitCrossings(const ExactDomain& d, const Line& line, double tolerance, Visit&& visit) {
   // Halvings per search at most, far above what a ray through a sample takes.
   int budget = 4000;
+  // `middle` and its `stray` off the chord, when prepare worked them out;
+  // else the stray of the arc this one is half of.
   auto search = [&](auto&& self, int k, const Probe& a, const Probe& b, const DomainNode* knownMiddle,
-                    double parentStray) -> void {
+                    double stray) -> void {
     const bool aOn = std::fabs(a.f) <= tolerance, bOn = std::fabs(b.f) <= tolerance;
     if (!aOn && !bOn && (a.f < 0) != (b.f < 0)) {
       visit(findCrossing(d, line, k, a, b, tolerance).p);
       return;
     }
     // Half an arc that strayed by s from its chord strays at most 2s from its own.
-    if (!aOn && !bOn && staysOff(std::fabs(a.f), std::fabs(b.f), 16 * parentStray)) return;
+    if (!knownMiddle && !aOn && !bOn && staysOff(std::fabs(a.f), std::fabs(b.f), 16 * stray)) return;
     const double chord = separation(a.p, b.p);
     if (chord <= tolerance || budget <= 0) {
       if (!aOn && !bOn && std::min(std::fabs(a.f), std::fabs(b.f)) <= chord)
@@ -204,25 +206,24 @@ void visitCrossings(const ExactDomain& d, const Line& line, double tolerance, Vi
       return;
     }
     Probe middle{(a.t + b.t) * 0.5, {}, 0};
+    if (!(middle.t > a.t && middle.t < b.t)) return;
     if (knownMiddle) {
       middle.p = *knownMiddle;
     } else {
       --budget;
       middle.p = pointOnBoundary(d, k, middle.t);
+      stray = strayFromChord(a.p, b.p, middle.p);
     }
     middle.f = distanceFrom(line, middle.p);
-    if (!(middle.t > a.t && middle.t < b.t)) return;
     const bool middleOn = std::fabs(middle.f) <= tolerance;
     if (middleOn) visit(middle.p);
     // A stretch that lies along the line: its ends have been visited.
     if (aOn && bOn && middleOn) return;
-    const double stray = strayFromChord(a.p, b.p, middle.p);
     const bool sameSide = !middleOn && (aOn || (a.f < 0) == (middle.f < 0)) && (bOn || (b.f < 0) == (middle.f < 0));
     if (sameSide && staysOff(std::fabs(a.f), std::fabs(b.f), 8 * stray)) return;
     self(self, k, a, middle, nullptr, stray);
     self(self, k, middle, b, nullptr, stray);
   };
-  constexpr double unknown = std::numeric_limits<double>::infinity();
   // Every sample's distance in one pass over flat arrays (it vectorises);
   // most intervals then lie far off the line, told apart by the stray worked
   // out once, without a look at their middle.
@@ -239,7 +240,7 @@ void visitCrossings(const ExactDomain& d, const Line& line, double tolerance, Vi
       const Probe previous{d.searchParameter[i - 1], {d.searchAxial[i - 1], d.searchMoment[i - 1]}, a};
       const Probe probe{d.searchParameter[i], {d.searchAxial[i], d.searchMoment[i]}, b};
       const DomainNode middle{d.middleAxial[i - 1], d.middleMoment[i - 1]};
-      search(search, k, previous, probe, &middle, unknown);
+      search(search, k, previous, probe, &middle, d.middleStray[i - 1]);
     }
   }
 }

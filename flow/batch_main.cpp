@@ -29,19 +29,20 @@ std::string usageProblem(const CLI::ParseError& e) {
 }
 
 /// An option given an empty value ("--report=" or "--report ''") would take
-/// the next argument, an input, for its value: the option that does so, or null.
-const char* optionWithEmptyValue(int argc, char** argv) {
-  static const char* const valued[] = {"--format", "--tables", "--png", "--svg", "--report"};
+/// the next argument, an input, for its value (as the parser does with
+/// "--report="): the option that does so, or an empty text.
+std::string optionWithEmptyValue(const CLI::App& app, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--") == 0) return nullptr;
-    for (const char* option : valued) {
-      const size_t length = std::strlen(option);
-      if (std::strncmp(argv[i], option, length) != 0) continue;
-      if (argv[i][length] == '=' && argv[i][length + 1] == '\0') return option;
-      if (argv[i][length] == '\0' && (i + 1 == argc || argv[i + 1][0] == '\0')) return option;
+    if (std::strcmp(argv[i], "--") == 0) return {};
+    for (const CLI::Option* option : app.get_options()) {
+      if (option->get_expected_max() == 0) continue;  // a flag takes no value
+      for (const std::string& name : option->get_lnames()) {
+        const std::string given = "--" + name;
+        if (argv[i] == given + "=" || (argv[i] == given && (i + 1 == argc || argv[i + 1][0] == '\0'))) return given;
+      }
     }
   }
-  return nullptr;
+  return {};
 }
 
 }  // namespace
@@ -53,10 +54,6 @@ int main(int argc, char** argv) {
     if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) return batchTrouble;
   // A file-size limit fails the write (EFBIG) instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (const char* option = optionWithEmptyValue(argc, argv)) {
-    std::fprintf(stderr, "dominio-mn-batch: valore vuoto per %s (vedi dominio-mn-batch --help)\n", option);
-    return batchTrouble;
-  }
   CLI::App app{
       "Verifica a presso-flessione retta di sezioni rettangolari in c.a. (SLU), contro il dominio N-M esatto.\n"
       "Ogni FILE \xc3\xa8 un file di dati di sezione (17 righe) o, se finisce in .csv, una tabella di sezioni\n"
@@ -83,6 +80,10 @@ int main(int argc, char** argv) {
       ->required()
       ->type_name("FILE");
   app.set_help_flag("-h,--help", "mostra questo aiuto ed esce");
+  if (std::string option = optionWithEmptyValue(app, argc, argv); !option.empty()) {
+    std::fprintf(stderr, "dominio-mn-batch: valore vuoto per %s (vedi dominio-mn-batch --help)\n", option.c_str());
+    return batchTrouble;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -135,9 +135,15 @@ std::string outputPath(const std::string& folder, const BatchRecord& r, const ch
 }
 
 /// Claims a path for this run; false when another source took it already.
-bool claimPath(BatchState& s, const std::string& path, BatchRecord& r) {
+/// Whether putting a file in place at `path` (which replaces the name, never
+/// a link's target) would replace one of the run's inputs.
+bool replacesAnInput(const BatchState& s, const std::string& path) {
   unsigned long long device = 0, inode = 0;
-  if (identifyFile(path, device, inode) && s.inputs.count({device, inode})) {
+  return identifyFile(path, false, device, inode) && s.inputs.count({device, inode});
+}
+
+bool claimPath(BatchState& s, const std::string& path, BatchRecord& r) {
+  if (replacesAnInput(s, path)) {
     fail(r, path + " \xc3\xa8 uno dei file da verificare: non viene sovrascritto");
     return false;
   }
@@ -405,15 +411,16 @@ int runBatch(const BatchOptions& options) {
   // For the tests: how long a batch runs before its progress shows, in ms.
   if (const char* delay = std::getenv("DOMINIO_BATCH_PROGRESS_DELAY_MS"))
     s.progress.delay = std::chrono::milliseconds(std::atol(delay));
-  for (const std::string& name : options.files) {
-    unsigned long long device = 0, inode = 0;
-    if (identifyFile(name, device, inode)) s.inputs.insert({device, inode});
-  }
+  // An input is its name and, through a link, the file the link leads to.
+  for (const std::string& name : options.files)
+    for (bool followLink : {false, true}) {
+      unsigned long long device = 0, inode = 0;
+      if (identifyFile(name, followLink, device, inode)) s.inputs.insert({device, inode});
+    }
   // The report checked before the work: a run must not spend itself on a
   // report that would replace one of its inputs.
   if (!options.reportFile.empty()) {
-    unsigned long long device = 0, inode = 0;
-    if (identifyFile(options.reportFile, device, inode) && s.inputs.count({device, inode})) {
+    if (replacesAnInput(s, options.reportFile)) {
       say(s, "errore", options.reportFile + ": \xc3\xa8 uno dei file da verificare: la relazione non lo sovrascrive");
       flushOutput(s.err);
       return batchTrouble;

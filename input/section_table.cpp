@@ -247,15 +247,11 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
       }
       std::string text = trimmed(*cell);
       if (r.decimalComma) {
-        switch (readThousands(text)) {
-        case Thousands::none: break;
-        case Thousands::grouped: break;
-        case Thousands::ambiguous: {
+        if (readThousands(text) == Thousands::ambiguous) {
           std::string shown = asUtf8(trimmed(*cell).substr(0, shownCellLength));
           row.error = std::string("colonna ") + name + ": \"" + shown +
                       "\" \xc3\xa8 ambiguo (punto delle migliaia o decimale?): scrivere la virgola decimale";
           return TableStatus::row;
-        }
         }
         std::replace(text.begin(), text.end(), ',', '.');
       }

@@ -118,7 +118,12 @@ int createTemporaryBeside(const std::string& name, std::string& temporaryName, s
   // mkstemp makes the file private; give it what a plain create would.
   const mode_t mask = umask(0);
   umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  if (fchmod(fd, 0666 & ~mask) != 0) {
+    failure = std::strerror(errno);
+    close(fd);
+    unlink(temporaryName.c_str());
+    return -1;
+  }
   return fd;
 }
 
@@ -159,9 +164,9 @@ std::string makeFolders(const std::string& path) {
   return {};
 }
 
-bool identifyFile(const std::string& name, unsigned long long& device, unsigned long long& inode) {
+bool identifyFile(const std::string& name, bool followLink, unsigned long long& device, unsigned long long& inode) {
   struct stat st{};
-  if (lstat(name.c_str(), &st) != 0) return false;
+  if ((followLink ? stat(name.c_str(), &st) : lstat(name.c_str(), &st)) != 0) return false;
   device = st.st_dev;
   inode = st.st_ino;
   return true;

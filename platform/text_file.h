@@ -60,6 +60,6 @@ WriteResult placeTemporary(const std::string& temporaryName, const std::string& 
 /// of a failure, else an empty text.
 std::string makeFolders(const std::string& path);
 
-/// Identifies a file (device and inode) without following a last symbolic
-/// link; false when there is none.
-bool identifyFile(const std::string& name, unsigned long long& device, unsigned long long& inode);
+/// Identifies a file (device and inode): the name itself, or with
+/// `followLink` what a last symbolic link leads to; false when there is none.
+bool identifyFile(const std::string& name, bool followLink, unsigned long long& device, unsigned long long& inode);

@@ -211,6 +211,11 @@ TEST_F(BatchTest, OutputsNeverLoseAFile) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("./piano-1.csv \xc3\xa8 uno dei file da verificare"), std::string::npos) << run.err;
   EXPECT_EQ(readFile(folder + "/piano-1.csv"), table);
+  // Nor when the input is named through a link.
+  ASSERT_EQ(symlink("piano-1.csv", (folder + "/collegamento.csv").c_str()), 0);
+  run = batch("--tables . --force piano.csv collegamento.csv");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(readFile(folder + "/piano-1.csv"), table);
   run = batch("--force --report piano.csv trave.txt piano.csv");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(readFile(folder + "/piano.csv"), table);
