@@ -224,24 +224,32 @@ void visitCrossings(const ExactDomain& d, const Line& line, double tolerance, Vi
     self(self, k, a, middle, nullptr, stray);
     self(self, k, middle, b, nullptr, stray);
   };
-  // Every sample's distance in one pass over flat arrays (it vectorises);
-  // most intervals then lie far off the line, told apart by the stray worked
-  // out once, without a look at their middle.
+  // Every sample's distance in one pass over flat arrays, into bit masks:
+  // most intervals lie far off the line, told apart by the stray worked out
+  // once, and are left without a look at their middle.
+  static_assert(ExactDomain::maxSearchSamples <= 64);
   double f[ExactDomain::maxSearchSamples];
   const int count = d.searchCount;
-  for (int i = 0; i < count; ++i)
+  uint64_t onLine = 0, near = 0;
+  for (int i = 0; i < count; ++i) {
     f[i] = line.axialWeight * d.searchAxial[i] + line.momentWeight * d.searchMoment[i] - line.offset;
-  for (int k = 0; k < ExactDomain::branchCount; ++k) {
-    for (int i = d.branchFirst[k]; i < d.branchFirst[k + 1]; ++i) {
-      if (std::fabs(f[i]) <= tolerance) visit(DomainNode{d.searchAxial[i], d.searchMoment[i]});
-      if (i == d.branchFirst[k]) continue;
-      const double a = f[i - 1], b = f[i];
-      if ((a < 0) == (b < 0) && std::min(std::fabs(a), std::fabs(b)) > std::max(2 * d.middleStray[i - 1], tolerance)) continue;
-      const Probe previous{d.searchParameter[i - 1], {d.searchAxial[i - 1], d.searchMoment[i - 1]}, a};
-      const Probe probe{d.searchParameter[i], {d.searchAxial[i], d.searchMoment[i]}, b};
-      const DomainNode middle{d.middleAxial[i - 1], d.middleMoment[i - 1]};
-      search(search, k, previous, probe, &middle, d.middleStray[i - 1]);
-    }
+    onLine |= static_cast<uint64_t>(std::fabs(f[i]) <= tolerance) << i;
+  }
+  for (int i = 0; i + 1 < count; ++i) {
+    const double a = f[i], b = f[i + 1];
+    const bool close = std::min(std::fabs(a), std::fabs(b)) <= std::max(2 * d.middleStray[i], tolerance);
+    near |= static_cast<uint64_t>(((a < 0) != (b < 0)) | close) << i;
+  }
+  for (; onLine != 0; onLine &= onLine - 1) {
+    const int i = __builtin_ctzll(onLine);
+    visit(DomainNode{d.searchAxial[i], d.searchMoment[i]});
+  }
+  for (near &= d.searchIntervals; near != 0; near &= near - 1) {
+    const int i = __builtin_ctzll(near);
+    const Probe from{d.searchParameter[i], {d.searchAxial[i], d.searchMoment[i]}, f[i]};
+    const Probe to{d.searchParameter[i + 1], {d.searchAxial[i + 1], d.searchMoment[i + 1]}, f[i + 1]};
+    const DomainNode middle{d.middleAxial[i], d.middleMoment[i]};
+    search(search, d.searchBranch[i], from, to, &middle, d.middleStray[i]);
   }
 }
 
@@ -440,6 +448,8 @@ ExactDomain prepareExactDomain(const SectionData& s) {
     }
     // Each interval's middle, for the searches to judge how much it bends.
     for (int i = d.branchFirst[k]; i + 1 < count; ++i) {
+      d.searchBranch[i] = static_cast<signed char>(k);
+      d.searchIntervals |= uint64_t{1} << i;
       DomainNode middle = pointOnBoundary(d, k, (d.searchParameter[i] + d.searchParameter[i + 1]) * 0.5);
       d.middleAxial[i] = middle.axialForce;
       d.middleMoment[i] = middle.moment;

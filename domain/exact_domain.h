@@ -7,6 +7,7 @@
 #include "domain/domain_nodes.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ struct ExactDomain {
   /// The point halfway (in the parameter) from search sample i to the next.
   std::array<double, maxSearchSamples> middleAxial{}, middleMoment{};
   std::array<double, maxSearchSamples> middleStray{};  ///< how far that point lies off the chord
+  std::array<signed char, maxSearchSamples> searchBranch{};  ///< the branch of the interval from sample i
+  uint64_t searchIntervals = 0;  ///< bit i: samples i and i + 1 bound an interval of one branch
   double size = 0;      ///< the larger of the N range and the largest |M| of the samples
   double axialMax = 0;  ///< NRd,max
   double axialMin = 0;  ///< NRd,min
