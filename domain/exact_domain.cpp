@@ -3,6 +3,7 @@
 #include "domain/section_data.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -281,10 +282,10 @@ double minimise(G g, double a, double b) {
   return g1 <= g2 ? x1 : x2;
 }
 
+/// The shortest text that reads back to the value, as the user typed it.
 std::string shown(double v) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.17g", v);
-  return buffer;
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
 }
 
 constexpr int samples = ExactDomain::samplesPerBranch;
@@ -293,41 +294,39 @@ double sampleParameter(int i) { return static_cast<double>(i) / samples; }
 
 }  // namespace
 
+constexpr double anyFinite = std::numeric_limits<double>::max();
+
+const SectionRange sectionRanges[13] = {
+    {"b", &SectionData::width, 1, 100000, "mm"},
+    {"h", &SectionData::height, 1, 100000, "mm"},
+    {"c_top", &SectionData::topCover, 0, 100000, "mm"},
+    {"c_bot", &SectionData::bottomCover, 0, 100000, "mm"},
+    {"A_top", &SectionData::topSteelArea, 0, 1e10, "mm\xc2\xb2"},
+    {"A_bot", &SectionData::bottomSteelArea, 0, 1e10, "mm\xc2\xb2"},
+    {"fyk", &SectionData::steelYieldStrength, 1, 5000, "MPa"},
+    {"Rck", &SectionData::concreteCubeStrength, 1, 1000, "MPa"},
+    {"N_Ed", &SectionData::designAxialForce, -anyFinite, anyFinite, "kN"},
+    {"M_Ed", &SectionData::designMoment, -anyFinite, anyFinite, "kN\xc2\xb7m"},
+    {"eps_cu", &SectionData::concreteUltimateStrain, -0.01, -concretePeakStrain, ""},
+    {"eps_su", &SectionData::steelUltimateStrain, 0.0001, 0.1, ""},
+    {"kc", &SectionData::concreteStrengthFactor, 0.01, 2, ""},
+};
+
 SectionCheck checkSectionSoundness(const SectionData& s) {
-  const struct {
-    const char* name;
-    double value;
-  } values[] = {
-      {"b", s.width}, {"h", s.height}, {"c_top", s.topCover}, {"c_bot", s.bottomCover},
-      {"A_top", s.topSteelArea}, {"A_bot", s.bottomSteelArea}, {"fyk", s.steelYieldStrength},
-      {"Rck", s.concreteCubeStrength}, {"N_Ed", s.designAxialForce}, {"M_Ed", s.designMoment},
-      {"eps_cu", s.concreteUltimateStrain}, {"eps_su", s.steelUltimateStrain}, {"kc", s.concreteStrengthFactor},
-  };
   auto unsound = [](std::string problem) { return SectionCheck{SectionSoundness::unsound, std::move(problem)}; };
-  for (const auto& v : values)
-    if (!std::isfinite(v.value)) return unsound(std::string("valore non finito: ") + v.name + " = " + shown(v.value));
-  const struct {
-    const char* name;
-    double value;
-  } positive[] = {{"b", s.width}, {"h", s.height}, {"fyk", s.steelYieldStrength},
-                  {"Rck", s.concreteCubeStrength}, {"kc", s.concreteStrengthFactor},
-                  {"eps_su", s.steelUltimateStrain}};
-  for (const auto& v : positive)
-    if (!(v.value > 0)) return unsound(std::string(v.name) + " = " + shown(v.value) + " deve essere maggiore di 0");
-  const struct {
-    const char* name;
-    double value;
-  } notNegative[] = {{"c_top", s.topCover}, {"c_bot", s.bottomCover}, {"A_top", s.topSteelArea},
-                     {"A_bot", s.bottomSteelArea}};
-  for (const auto& v : notNegative)
-    if (v.value < 0) return unsound(std::string(v.name) + " = " + shown(v.value) + " non pu\xc3\xb2 essere negativo");
+  for (const SectionRange& r : sectionRanges) {
+    const double v = s.*r.field;
+    if (!std::isfinite(v)) return unsound(std::string("valore non finito: ") + r.name + " = " + shown(v));
+    if (!(v >= r.lowest && v <= r.highest))
+      return unsound(std::string(r.name) + " = " + shown(v) + " fuori dall'intervallo ammesso: da " + shown(r.lowest) +
+                     " a " + shown(r.highest) + (*r.unit ? " " : "") + r.unit);
+  }
   if (!(s.topCover + s.bottomCover < s.height))
     return unsound("c_top + c_bot = " + shown(s.topCover + s.bottomCover) + " deve essere minore di h = " +
                    shown(s.height));
-  if (!(s.concreteUltimateStrain < 0))
-    return unsound("eps_cu = " + shown(s.concreteUltimateStrain) + " deve essere negativo");
-  if (-s.concreteUltimateStrain < concretePeakStrain)
-    return unsound("eps_cu = " + shown(s.concreteUltimateStrain) + ": |eps_cu| deve essere almeno 0.002");
+  if (!(s.topSteelArea + s.bottomSteelArea <= s.width * s.height))
+    return unsound("A_top + A_bot = " + shown(s.topSteelArea + s.bottomSteelArea) +
+                   " non pu\xc3\xb2 superare l'area della sezione b\xc2\xb7h = " + shown(s.width * s.height));
   return {};
 }
 
@@ -564,7 +563,9 @@ ExactCheck checkExactly(const ExactDomain& d, double nEd, double mEd) {
 }
 
 bool isVerified(const ExactCheck& c, double nEd, double mEd) {
-  return c.utilisation <= 1 + boundaryTieUlps * std::numeric_limits<double>::epsilon() && c.moments.exists &&
+  // A domain with no extent in N resists nothing: never verified.
+  return c.axialMax > c.axialMin && c.utilisation <= 1 + boundaryTieUlps * std::numeric_limits<double>::epsilon() &&
+         c.moments.exists &&
          nEd >= c.axialMin - tieTolerance(c.axialMin) && nEd <= c.axialMax + tieTolerance(c.axialMax) &&
          mEd >= c.moments.lowest - tieTolerance(c.moments.lowest) &&
          mEd <= c.moments.highest + tieTolerance(c.moments.highest);

@@ -23,9 +23,21 @@ struct SectionCheck {
   std::string problem;  ///< Italian, naming the value, when unsound
 };
 
-/// Whether the exact domain exists for the section: positive b, h, fyk, Rck,
-/// kc and εsu; covers >= 0 with c_top + c_bot < h; areas >= 0; εcu < 0 with
-/// |εcu| >= εc2; every value used finite. No steel at all is sound.
+/// A value's physically meaningful range: outside it a section is refused,
+/// never checked (tiny strengths underflow, huge sizes overflow).
+struct SectionRange {
+  const char* name;  ///< the table's column name
+  double SectionData::*field;
+  double lowest, highest;
+  const char* unit;
+};
+
+/// The ranges of the values the exact check uses; the actions need only be finite.
+extern const SectionRange sectionRanges[13];
+
+/// Whether the exact domain exists and means something for the section:
+/// every value within its range, c_top + c_bot < h, A_top + A_bot <= b·h.
+/// No steel at all is sound.
 SectionCheck checkSectionSoundness(const SectionData& section);
 
 /// The section's material and geometry, with the loop of admissible planes

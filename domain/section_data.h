@@ -43,3 +43,13 @@ inline constexpr double SectionData::*sectionNumberFields[15] = {
     &SectionData::steelUltimateStrain,
     &SectionData::concreteStrengthFactor,
 };
+
+/// The place of a field in `sectionNumberFields`, -1 for none.
+constexpr int sectionNumberIndex(double SectionData::*field) {
+  for (int i = 0; i < 15; ++i)
+    if (sectionNumberFields[i] == field) return i;
+  return -1;
+}
+
+/// Every number read: a mask with a bit per `sectionNumberFields` entry.
+constexpr unsigned allSectionNumbers = (1u << 15) - 1;

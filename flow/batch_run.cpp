@@ -42,12 +42,13 @@ struct Progress {
 /// without a window manager.
 constexpr int pictureWidth = 1920, pictureHeight = 1080;
 
-/// A record whose picture waits for the other rows of its section: each
-/// picture shows every action point of the rows next to it.
-struct PendingPicture {
+/// A record that waits for the other rows of its section: the section's one
+/// picture shows every action point, and the records are put out after it,
+/// so that a picture that fails to write is in their records.
+struct PendingRecord {
   BatchRecord record;
   SectionData section;
-  bool fromTable = false;
+  unsigned readNumbers = allSectionNumbers;
 };
 
 /// Rows of one section drawn together at most: memory stays bounded.
@@ -75,7 +76,7 @@ struct BatchState {
   // The last section's resistance: rows with other actions reuse it.
   std::shared_ptr<SectionResistance> resistance;
   SectionData resistanceOf;
-  std::vector<PendingPicture> group;
+  std::vector<PendingRecord> group;
   std::shared_ptr<SectionResistance> groupResistance;  ///< keeps the group's records' resistance alive
   ReportFiles report;
 };
@@ -92,7 +93,7 @@ void clearProgress(BatchState& s) {
 /// One line on standard error: "dominio-mn-batch: <kind>: <message>".
 void say(BatchState& s, const char* kind, const std::string& message) {
   clearProgress(s);
-  writeOutput(s.err, std::string("dominio-mn-batch: ") + kind + ": " + message + "\n");
+  writeOutput(s.err, std::string("dominio-mn-batch: ") + kind + ": " + printableText(message) + "\n");
   // At a terminal each line at once; into a file or a pipe, in blocks (a
   // table can warn about most of its rows).
   if (s.errIsTerminal) flushOutput(s.err);
@@ -196,62 +197,65 @@ void addToReport(BatchState& s, const ReportEntry& entry) {
   writeOutput(report.sections, reportSection(entry, report.count));
 }
 
-/// Draws the waiting group's pictures, each with all of the group's action points.
-void flushGroup(BatchState& s) {
-  if (s.group.empty()) return;
-  const SectionResistance& resistance = *s.group.front().record.resistance;
-  const std::vector<DomainNode> boundary = exactBoundary(resistance.domain);
-  std::vector<ActionPoint> actions;
-  for (const PendingPicture& p : s.group)
-    actions.push_back({p.record.nEd, p.record.mEd, p.record.check.verified, false});
-  for (size_t i = 0; i < s.group.size(); ++i) {
-    PendingPicture& p = s.group[i];
-    actions[i].current = true;
-    ReportEntry entry{&p.record, &p.section, p.fromTable, domainSvg(p.record.project, boundary, resistance.nodes, actions)};
-    actions[i].current = false;
-    if (!s.options.svgFolder.empty()) {
-      writeRecordFile(s, p.record, outputPath(s.options.svgFolder, p.record, ".svg"), entry.svg);
-      if (!p.record.error.empty()) {
-        say(s, "errore", p.record.error);
-        s.trouble = true;
-      }
-    }
-    addToReport(s, entry);
-  }
-  s.group.clear();
-  s.groupResistance.reset();
-}
-
-/// Hands the record to the pictures: a sound one joins its section's group.
-void queuePictures(BatchState& s, const BatchRecord& r, const SectionData* section) {
-  if (s.options.svgFolder.empty() && s.options.reportFile.empty()) return;
-  const bool sameGroup = !s.group.empty() && r.resistance && r.error.empty() &&
-                         s.group.front().record.resistance == r.resistance &&
-                         s.group.front().record.source == r.source && s.group.size() < largestGroup;
-  if (!sameGroup) flushGroup(s);
-  if (!r.resistance || !r.error.empty()) {
-    // Nothing to draw: straight into the report.
-    addToReport(s, ReportEntry{&r, section, r.row > 0, {}});
-    return;
-  }
-  s.group.push_back({r, *section, r.row > 0});
-  s.groupResistance = s.resistance;
-}
-
-void emit(BatchState& s, BatchRecord& r, const SectionData* section) {
-  if (r.resistance && !s.options.tablesFolder.empty()) writeTableFile(s, r, *section);
-  if (r.resistance && r.error.empty() && !s.options.pngFolder.empty()) writePng(s, r, *section);
+/// The record's line, its error said, its count, its place in the report.
+void putOut(BatchState& s, const ReportEntry& entry) {
+  const BatchRecord& r = *entry.record;
   if (!r.error.empty()) {
     say(s, "errore", r.error);
     s.trouble = true;
   }
   countRecord(s.counts, r);
-  queuePictures(s, r, section);
+  addToReport(s, entry);
+  clearProgress(s);
   switch (s.options.format) {
   case OutputFormat::text: writeOutput(s.out, textLine(r)); break;
   case OutputFormat::csv: writeOutput(s.out, csvLine(r)); break;
   case OutputFormat::jsonl: writeOutput(s.out, jsonLine(r)); break;
   }
+}
+
+/// Draws the waiting section's one picture with all its action points, then
+/// puts its records out: the report's first entry of the section carries it.
+void flushGroup(BatchState& s) {
+  if (s.group.empty()) return;
+  const SectionResistance& resistance = *s.group.front().record.resistance;
+  std::vector<ActionPoint> actions;
+  for (const PendingRecord& p : s.group)
+    actions.push_back({p.record.nEd, p.record.mEd, p.record.check.verified,
+                       s.group.size() > 1 && p.record.row > 0 ? std::to_string(p.record.row) : std::string()});
+  BatchRecord& first = s.group.front().record;
+  std::string svg = domainSvg(first.project, exactBoundary(resistance.domain), resistance.nodes, actions);
+  if (!s.options.svgFolder.empty()) {
+    BatchRecord written = first;
+    writeRecordFile(s, written, outputPath(s.options.svgFolder, first, ".svg"), svg);
+    // The picture is every row's: a failure is in each of their records.
+    if (!written.error.empty())
+      for (PendingRecord& p : s.group)
+        if (p.record.error.empty()) p.record.error = written.error;
+  }
+  for (size_t i = 0; i < s.group.size(); ++i) {
+    PendingRecord& p = s.group[i];
+    putOut(s, ReportEntry{&p.record, &p.section, p.record.row > 0, i == 0 ? std::move(svg) : std::string(),
+                          p.readNumbers});
+  }
+  s.group.clear();
+  s.groupResistance.reset();
+}
+
+void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned readNumbers = allSectionNumbers) {
+  if (r.resistance && !s.options.tablesFolder.empty()) writeTableFile(s, r, *section);
+  if (r.resistance && r.error.empty() && !s.options.pngFolder.empty()) writePng(s, r, *section);
+  const bool pictured = !s.options.svgFolder.empty() || !s.options.reportFile.empty();
+  const bool sameGroup = !s.group.empty() && r.resistance && r.error.empty() &&
+                         s.group.front().record.resistance == r.resistance &&
+                         s.group.front().record.source == r.source && s.group.size() < largestGroup;
+  if (!sameGroup) flushGroup(s);
+  if (pictured && r.resistance && r.error.empty()) {
+    s.group.push_back({r, *section, readNumbers});
+    s.groupResistance = s.resistance;
+    return;
+  }
+  putOut(s, ReportEntry{&r, section, r.row > 0, {}, readNumbers});
 }
 
 /// The resistance of the section, reused from the previous record when only the actions differ.
@@ -312,22 +316,28 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
   SectionTableReader reader;
   TableStatus status = startSectionTable(reader, chunkSourceOf(file));
   TableRow row;
+  long long rows = 0;
   while (status == TableStatus::row) {
     status = readSectionTableRow(reader, row);
     if (status != TableStatus::row) break;
+    ++rows;
     BatchRecord r;
     r.source = fileRecord.source;
     r.row = row.number;
     r.project = row.section.projectName;
     if (row.error.empty()) checkSection(s, r, row.section);
     else fail(r, row.error);
-    emit(s, r, &row.section);
+    emit(s, r, &row.section, row.readNumbers);
     if (size > 0)
       showProgress(s, fileIndex, static_cast<double>(reader.bytesRead) / static_cast<double>(size));
   }
   closeInputFile(file);
   if (status == TableStatus::badHeader || status == TableStatus::readFailed) {
     fail(fileRecord, reader.problem);
+    emit(s, fileRecord, nullptr);
+  } else if (rows == 0) {
+    // A header alone checks nothing: never a silent success.
+    fail(fileRecord, "la tabella non ha righe di dati sotto l'intestazione");
     emit(s, fileRecord, nullptr);
   }
 }

@@ -8,10 +8,19 @@
 
 namespace {
 
-// A field this long is no spreadsheet cell (an unclosed quote, most likely):
-// the rest is dropped so that memory stays flat.
+// A field this long is no spreadsheet cell, a row this wide no section: the
+// rest is dropped so that memory stays flat, and the row is an error.
 constexpr size_t longestField = 1 << 16;
+constexpr size_t mostFields = 1000;
 constexpr size_t shownCellLength = 40;
+
+/// What reading one record found besides its fields.
+struct RecordShape {
+  bool tooLong = false;      ///< a field was cut at longestField
+  bool tooMany = false;      ///< fields beyond mostFields were dropped
+  bool unclosedQuote = false;
+  long long swallowedLines = 0;  ///< line ends inside the unclosed quote
+};
 
 int peekByte(SectionTableReader& r) {
   if (r.pos < r.end) return static_cast<unsigned char>(r.buffer[r.pos]);
@@ -30,15 +39,18 @@ int peekByte(SectionTableReader& r) {
 
 /// Reads one record into r.fields; false at the end of the input. A quoted
 /// field may hold separators and line ends; "" in it is one quote.
-bool readRecord(SectionTableReader& r, char separator, bool& tooLong) {
+bool readRecord(SectionTableReader& r, char separator, RecordShape& shape) {
   r.fields.clear();
-  tooLong = false;
+  shape = RecordShape{};
   if (peekByte(r) < 0) return false;
   r.fields.emplace_back();
   bool quoted = false, wasQuoted = false;
   for (;;) {
     int c = peekByte(r);
-    if (c < 0) return true;
+    if (c < 0) {
+      shape.unclosedQuote = quoted;
+      return true;
+    }
     ++r.pos;
     std::string& field = r.fields.back();
     if (quoted) {
@@ -49,13 +61,16 @@ bool readRecord(SectionTableReader& r, char separator, bool& tooLong) {
           quoted = false;
           continue;
         }
+      } else if (c == '\n') {
+        ++shape.swallowedLines;
       }
     } else if (c == '"' && !wasQuoted && field.find_first_not_of(" ") == std::string::npos) {
       quoted = wasQuoted = true;
       field.clear();
       continue;
     } else if (c == separator) {
-      r.fields.emplace_back();
+      if (r.fields.size() < mostFields) r.fields.emplace_back();
+      else shape.tooMany = true, field.clear();
       wasQuoted = false;
       continue;
     } else if (c == '\n') {
@@ -65,7 +80,7 @@ bool readRecord(SectionTableReader& r, char separator, bool& tooLong) {
       return true;
     }
     if (field.size() < longestField) field += static_cast<char>(c);
-    else tooLong = true;
+    else shape.tooLong = true;
   }
 }
 
@@ -129,8 +144,19 @@ bool isBlankRecord(const std::vector<std::string>& fields) {
 TableStatus startSectionTable(SectionTableReader& r, ChunkSource source) {
   r.source = std::move(source);
   // The header's own separator is not known yet: read its line whole.
-  bool tooLong = false;
-  if (!readRecord(r, '\0', tooLong) || r.fields.empty()) {
+  RecordShape shape;
+  bool read = readRecord(r, '\0', shape);
+  std::string header = read && !r.fields.empty() ? r.fields[0] : std::string();
+  if (header.rfind("\xef\xbb\xbf", 0) == 0) header.erase(0, 3);
+  // A spreadsheet's "sep=;" line names the separator; the header follows it.
+  char namedSeparator = '\0';
+  if (header.size() == 5 && equalsIgnoringCase(header.substr(0, 4), "sep=") &&
+      (header[4] == ';' || header[4] == ',' || header[4] == '\t')) {
+    namedSeparator = header[4];
+    read = readRecord(r, '\0', shape);
+    header = read && !r.fields.empty() ? r.fields[0] : std::string();
+  }
+  if (!read || r.fields.empty()) {
     if (!r.readFailure.empty()) {
       r.problem = "errore di lettura: " + r.readFailure;
       return TableStatus::readFailed;
@@ -138,9 +164,7 @@ TableStatus startSectionTable(SectionTableReader& r, ChunkSource source) {
     r.problem = "tabella senza riga di intestazione";
     return TableStatus::badHeader;
   }
-  std::string header = r.fields[0];
-  if (header.rfind("\xef\xbb\xbf", 0) == 0) header.erase(0, 3);
-  r.separator = separatorOfHeader(header);
+  r.separator = namedSeparator ? namedSeparator : separatorOfHeader(header);
   r.decimalComma = r.separator != ',';
   // Split the header like any record.
   std::vector<std::string> names;
@@ -155,16 +179,30 @@ TableStatus startSectionTable(SectionTableReader& r, ChunkSource source) {
     names.push_back(name);
   }
   r.headerFields = names.size();
-  std::string missing;
+  if (names.size() > mostFields) {
+    r.problem = "l'intestazione ha " + std::to_string(names.size()) + " campi, al massimo " +
+                std::to_string(mostFields);
+    return TableStatus::badHeader;
+  }
+  std::string missing, repeated;
   for (int k = 0; k < tableColumnCount; ++k) {
-    r.fieldOf[static_cast<size_t>(k)] = -1;
+    int& at = r.fieldOf[static_cast<size_t>(k)];
+    at = -1;
     for (size_t i = 0; i < names.size(); ++i) {
       if (!equalsIgnoringCase(trimmed(names[i]), sectionTableColumnNames[k])) continue;
-      r.fieldOf[static_cast<size_t>(k)] = static_cast<int>(i);
-      break;
+      // Two columns of one name: which one holds the value is anyone's guess.
+      if (at >= 0) {
+        repeated += std::string(repeated.empty() ? "" : ", ") + sectionTableColumnNames[k];
+        break;
+      }
+      at = static_cast<int>(i);
     }
-    if (r.fieldOf[static_cast<size_t>(k)] < 0 && static_cast<TableColumn>(k) != TableColumn::label)
+    if (at < 0 && static_cast<TableColumn>(k) != TableColumn::label)
       missing += std::string(missing.empty() ? "" : ", ") + sectionTableColumnNames[k];
+  }
+  if (!repeated.empty()) {
+    r.problem = "colonna ripetuta nell'intestazione: " + repeated;
+    return TableStatus::badHeader;
   }
   if (!missing.empty()) {
     r.problem = "colonna mancante nell'intestazione: " + missing;
@@ -205,8 +243,8 @@ Thousands readThousands(std::string& text) {
 
 TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
   for (;;) {
-    bool tooLong = false;
-    if (!readRecord(r, r.separator, tooLong)) {
+    RecordShape shape;
+    if (!readRecord(r, r.separator, shape)) {
       if (!r.readFailure.empty()) {
         r.problem = "errore di lettura: " + r.readFailure;
         return TableStatus::readFailed;
@@ -214,7 +252,7 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
       return TableStatus::end;
     }
     ++r.rowNumber;
-    if (isBlankRecord(r.fields)) continue;
+    if (isBlankRecord(r.fields) && !shape.unclosedQuote) continue;
     row = TableRow{};
     row.number = r.rowNumber;
     auto field = [&](TableColumn column) -> const std::string* {
@@ -227,8 +265,17 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
     // A label names the row; an empty one leaves the project's name.
     const std::string* name = label && !trimmed(*label).empty() ? label : project;
     row.section.projectName = name ? asUtf8(*name) : std::string();
-    if (tooLong) {
+    if (shape.unclosedQuote) {
+      row.error = "virgolette aperte in questa riga e mai chiuse: le " + std::to_string(shape.swallowedLines) +
+                  " righe seguenti del file sono andate perse";
+      return TableStatus::row;
+    }
+    if (shape.tooLong) {
       row.error = "un campo supera " + std::to_string(longestField) + " byte";
+      return TableStatus::row;
+    }
+    if (shape.tooMany) {
+      row.error = "la riga ha pi\xc3\xb9 di " + std::to_string(mostFields) + " campi";
       return TableStatus::row;
     }
     // A field beyond the header's (a decimal comma in a "," table) would be dropped unseen.
@@ -260,6 +307,7 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
         row.error = std::string("colonna ") + name + ": \"" + shown + "\" non \xc3\xa8 un numero";
         return TableStatus::row;
       }
+      row.readNumbers |= 1u << sectionNumberIndex(number.field);
     }
     return TableStatus::row;
   }

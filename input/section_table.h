@@ -34,6 +34,7 @@ struct TableRow {
   long long number = 0;  ///< 1 for the first row under the header
   SectionData section;   ///< texts in UTF-8; the label, when there is one, as projectName
   std::string error;     ///< Italian, naming the column and its text; empty when the row is sound
+  unsigned readNumbers = 0;  ///< the numbers read, by their bit in `sectionNumberFields`
 };
 
 /// The reading state of one table.

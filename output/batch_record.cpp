@@ -1,5 +1,7 @@
 #include "output/batch_record.h"
 
+#include "platform/text_encoding.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -39,6 +41,8 @@ void appendJsonString(std::string& out, std::string_view text) {
 }
 
 void appendCsvText(std::string& out, std::string_view text) {
+  const std::string safe = neutralisedFormula(text);
+  text = safe;
   if (text.find_first_of(";\"\r\n") == std::string_view::npos) {
     out += text;
     return;
@@ -99,6 +103,13 @@ std::string fitted(std::string_view text, size_t width, bool alignRight = false)
 constexpr size_t sourceWidth = 24, projectWidth = 28, numberWidth = 11, utilisationWidth = 8;
 
 }  // namespace
+
+std::string neutralisedFormula(std::string_view text) {
+  // What a spreadsheet would run as a formula, kept as text by a leading "'".
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos)
+    return "'" + std::string(text);
+  return std::string(text);
+}
 
 Verdict verdictOf(const BatchRecord& r) {
   if (!r.resistance || !r.error.empty()) return Verdict::error;
@@ -235,9 +246,23 @@ std::string textHeader() {
          fitted("\xce\xb7", utilisationWidth, true) + "  Esito\n";
 }
 
+/// "file:row" in its column: a long name loses its beginning, never the row.
+std::string fittedPlace(const BatchRecord& r) {
+  const std::string row = r.row > 0 ? ":" + std::to_string(r.row) : std::string();
+  const std::string source = printableText(r.source);
+  if (displayWidth(source) + row.size() <= sourceWidth) return fitted(source + row, sourceWidth);
+  // The last code points of the name that fit after "…".
+  const size_t room = sourceWidth > row.size() + 1 ? sourceWidth - row.size() - 1 : 0;
+  size_t start = source.size(), kept = 0;
+  while (start > 0 && kept < room) {
+    --start;
+    kept += (static_cast<unsigned char>(source[start]) & 0xc0) != 0x80;
+  }
+  return fitted("\xe2\x80\xa6" + source.substr(start) + row, sourceWidth);
+}
+
 std::string textLine(const BatchRecord& r) {
-  std::string source = r.row > 0 ? r.source + ":" + std::to_string(r.row) : r.source;
-  std::string out = fitted(source, sourceWidth) + " " + fitted(r.project, projectWidth) + " ";
+  std::string out = fittedPlace(r) + " " + fitted(printableText(r.project), projectWidth) + " ";
   auto number = [&](double v, bool known, int decimals, size_t width) {
     out += fitted(known ? fixed(v, decimals) : "-", width, true);
     out += ' ';

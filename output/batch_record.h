@@ -25,6 +25,10 @@ Verdict verdictOf(const BatchRecord& record);
 /// The shortest text that reads back to the same double; empty when not finite.
 std::string shortestNumber(double value);
 
+/// A text field that a spreadsheet would take for a formula (it starts with
+/// =, +, -, @, a tab or a carriage return) with a "'" before it.
+std::string neutralisedFormula(std::string_view text);
+
 std::string csvHeader();
 /// One CSV line: ";" between fields, "." decimals, an empty field for null,
 /// texts quoted as RFC 4180 where they hold ";", a quote or a line break.

@@ -70,8 +70,11 @@ const char* verdictText(Verdict v) {
 }
 
 std::string place(const BatchRecord& r) {
-  return escapedForMarkup(r.row > 0 ? r.source + ", riga " + std::to_string(r.row) : r.source);
+  return escapedForMarkup(neutralisedFormula(r.row > 0 ? r.source + ", riga " + std::to_string(r.row) : r.source));
 }
+
+/// A text the file gave: copied from the report into a spreadsheet, never a formula.
+std::string typed(std::string_view text) { return escapedForMarkup(neutralisedFormula(text)); }
 
 void appendRow(std::string& out, std::string_view label, std::string_view value, std::string_view unit) {
   out += "<tr><th>";
@@ -86,8 +89,14 @@ void appendRow(std::string& out, std::string_view label, std::string_view value,
 std::string dataTable(const ReportEntry& e) {
   const SectionData& s = *e.section;
   const std::string none = "\xe2\x80\x93";
+  // What the row did not give stays blank, never a 0 that was not typed.
+  auto exact = [&](const double& v) {
+    for (int i = 0; i < 15; ++i)
+      if (&(s.*sectionNumberFields[i]) == &v && !(e.readNumbers >> i & 1u)) return none;
+    return ::exact(v);
+  };
   std::string out = "<table class=\"dati\"><caption>Dati della sezione</caption>\n";
-  appendRow(out, "Progetto", escapedForMarkup(e.record->project), "");
+  appendRow(out, "Progetto", typed(e.record->project), "");
   appendRow(out, "b", exact(s.width), "mm");
   appendRow(out, "h", exact(s.height), "mm");
   appendRow(out, "c sup.", exact(s.topCover), "mm");
@@ -158,7 +167,7 @@ std::string reportSummaryRow(const ReportEntry& e, long long index) {
   const bool moments = checked && r.check.exact.moments.exists;
   const std::string none = "\xe2\x80\x93";
   std::string out = "<tr><td class=\"n\">" + std::to_string(index) + "</td><td>" + place(r) + "</td><td>" +
-                    escapedForMarkup(r.project) + "</td>";
+                    typed(r.project) + "</td>";
   out += "<td class=\"n\">" + (r.hasActions ? number(r.nEd, 2) : none) + "</td>";
   out += "<td class=\"n\">" + (r.hasActions ? number(r.mEd, 2) : none) + "</td>";
   out += "<td class=\"n\">" + (moments ? number(r.check.exact.moments.lowest, 2) : none) + "</td>";
@@ -173,10 +182,10 @@ std::string reportSummaryEnd() { return "</tbody>\n</table>\n"; }
 std::string reportSection(const ReportEntry& e, long long index) {
   const BatchRecord& r = *e.record;
   const Verdict v = verdictOf(r);
-  std::string out = "<section class=\"section\">\n<h2>" + std::to_string(index) + ". " + escapedForMarkup(r.project) +
+  std::string out = "<section class=\"section\">\n<h2>" + std::to_string(index) + ". " + typed(r.project) +
                     " <small>(" + place(r) + ")</small> <span class=\"" + verdictClass(v) + "\">" +
                     verdictText(v) + "</span></h2>\n";
-  if (!r.error.empty()) out += "<p class=\"errore\">" + escapedForMarkup(r.error) + "</p>\n";
+  if (!r.error.empty()) out += "<p class=\"errore\">" + typed(r.error) + "</p>\n";
   out += "<div class=\"columns\">\n";
   if (e.section) out += dataTable(e);
   if (r.resistance) {

@@ -14,6 +14,7 @@ struct ReportEntry {
   const SectionData* section = nullptr;  ///< null when nothing was read
   bool fromTable = false;                 ///< a table's row: no scales, no export choice
   std::string svg;                        ///< the picture, empty on an error
+  unsigned readNumbers = ~0u;             ///< the section's numbers that were read (bits of `sectionNumberFields`)
 };
 
 /// The document up to the summary's rows: title, date, version, the counts.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -16,26 +17,45 @@ constexpr const char* axisColour = "#000000";
 
 void appendFixed(std::string& out, double v, int decimals = 2) {
   char buffer[64];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals).ptr;
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+  // Too long for fixed notation: the shortest form, with an exponent.
+  if (error != std::errc()) end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
   out.append(buffer, end);
 }
 
-/// The label of a tick: no decimals unless the step needs them.
+/// The label of a tick: no decimals unless the step needs them; an exponent
+/// for values no one reads digit by digit.
 std::string tickLabel(double v, double step) {
   int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
   std::string out;
   if (std::fabs(v) < step * 1e-9) v = 0;
-  appendFixed(out, v, std::min(decimals, 6));
+  if (std::fabs(v) >= 1e15) {
+    char buffer[32];
+    out.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 3).ptr);
+  } else {
+    appendFixed(out, v, std::min(decimals, 6));
+  }
   // A minus sign, not a hyphen, as print wants it.
   if (!out.empty() && out[0] == '-') out.replace(0, 1, "\xe2\x88\x92");
   return out;
 }
 
+/// The ranges shown. Differences are taken by halves: values near the
+/// largest double must not overflow to infinity and NaN.
 struct Frame {
   double nMin = -1, nMax = 1, mMin = -1, mMax = 1;
-  double x(double n) const { return plotLeft + (n - nMin) / (nMax - nMin) * (plotRight - plotLeft); }
-  double y(double m) const { return plotBottom - (m - mMin) / (mMax - mMin) * (plotBottom - plotTop); }
+  double x(double n) const { return plotLeft + (n / 2 - nMin / 2) / (nMax / 2 - nMin / 2) * (plotRight - plotLeft); }
+  double y(double m) const { return plotBottom - (m / 2 - mMin / 2) / (mMax / 2 - mMin / 2) * (plotBottom - plotTop); }
 };
+
+/// The range widened by `padding` of its span on each side, within the doubles.
+void pad(double& low, double& high) {
+  const double halfSpan = high / 2 - low / 2;
+  const double step = halfSpan > 0 ? 2 * padding * halfSpan : 1;
+  const double largest = std::numeric_limits<double>::max();
+  low = low > -largest + step ? low - step : -largest;
+  high = high < largest - step ? high + step : largest;
+}
 
 void include(Frame& f, double n, double m, bool& any) {
   if (!std::isfinite(n) || !std::isfinite(m)) return;
@@ -59,11 +79,8 @@ Frame frameFor(const std::vector<DomainNode>& boundary, const DomainNodes& nodes
   for (const DomainNode& p : boundary) include(f, p.axialForce, p.moment, any);
   for (const DomainNode& p : nodes) include(f, p.axialForce, p.moment, any);
   for (const ActionPoint& a : actions) include(f, a.axialForce, a.moment, any);
-  const double nSpan = f.nMax - f.nMin > 0 ? f.nMax - f.nMin : 1, mSpan = f.mMax - f.mMin > 0 ? f.mMax - f.mMin : 1;
-  f.nMin -= padding * nSpan;
-  f.nMax += padding * nSpan;
-  f.mMin -= padding * mSpan;
-  f.mMax += padding * mSpan;
+  pad(f.nMin, f.nMax);
+  pad(f.mMin, f.mMax);
   return f;
 }
 
@@ -106,23 +123,30 @@ void appendLine(std::string& out, double x1, double y1, double x2, double y2, st
   out += "/>\n";
 }
 
+/// The round values from `low` to `high` at `step`, zero left out (the
+/// origin has its own label). Taken by index, as a sum of steps would drift
+/// off the round values; never more than a few dozen, whatever the values.
+std::vector<double> tickValues(double low, double high, double step) {
+  std::vector<double> ticks;
+  if (!(step > 0) || !std::isfinite(step) || !(high / step - low / step <= 64)) return ticks;
+  const double first = std::ceil(low / step);
+  for (double i = first; i * step <= high && ticks.size() < 64; ++i)
+    if (i != 0) ticks.push_back(i * step);
+  return ticks;
+}
+
 void appendAxes(std::string& out, const Frame& f) {
   const double x0 = f.x(0), y0 = f.y(0);
   const std::string axisStyle = std::string("stroke=\"") + axisColour + "\" stroke-width=\"1\"";
   out += "<g id=\"assi\">\n";
   appendLine(out, plotLeft, y0, plotRight, y0, axisStyle);
   appendLine(out, x0, plotTop, x0, plotBottom, axisStyle);
-  const double nStep = roundTickStep(f.nMax - f.nMin, 8), mStep = roundTickStep(f.mMax - f.mMin, 8);
-  // Ticks by index: a sum of steps would drift off the round values.
-  for (long i = static_cast<long>(std::ceil(f.nMin / nStep)); i * nStep <= f.nMax; ++i) {
-    const double n = static_cast<double>(i) * nStep;
-    if (i == 0) continue;
+  const double nStep = roundTickStep(f.nMax / 2 - f.nMin / 2, 4), mStep = roundTickStep(f.mMax / 2 - f.mMin / 2, 4);
+  for (double n : tickValues(f.nMin, f.nMax, nStep)) {
     appendLine(out, f.x(n), y0 - 4, f.x(n), y0 + 4, axisStyle);
     appendText(out, f.x(n), y0 + 18, "middle", tickLabel(n, nStep), 11);
   }
-  for (long i = static_cast<long>(std::ceil(f.mMin / mStep)); i * mStep <= f.mMax; ++i) {
-    const double m = static_cast<double>(i) * mStep;
-    if (i == 0) continue;
+  for (double m : tickValues(f.mMin, f.mMax, mStep)) {
     appendLine(out, x0 - 4, f.y(m), x0 + 4, f.y(m), axisStyle);
     appendText(out, x0 - 8, f.y(m) + 4, "end", tickLabel(m, mStep), 11);
   }
@@ -153,7 +177,15 @@ void appendLegend(std::string& out) {
 std::string escapedForMarkup(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    // U+FFFE and U+FFFF are not characters XML allows.
+    if (c == '\xef' && text.substr(i, 2) == "\xef\xbf" && i + 2 < text.size() &&
+        (text[i + 2] == '\xbe' || text[i + 2] == '\xbf')) {
+      out += "\xef\xbf\xbd";
+      i += 2;
+      continue;
+    }
     switch (c) {
     case '&': out += "&amp;"; break;
     case '<': out += "&lt;"; break;
@@ -230,10 +262,10 @@ std::string domainSvg(std::string_view title, const std::vector<DomainNode>& bou
     appendFixed(out, f.x(a.axialForce), 3);
     out += "\" cy=\"";
     appendFixed(out, f.y(a.moment), 3);
-    out += a.current ? "\" r=\"6\" stroke=\"#000000\" stroke-width=\"1.5\"" : "\" r=\"4\"";
-    out += " fill=\"";
+    out += "\" r=\"5\" stroke=\"#000000\" stroke-width=\"1\" fill=\"";
     out += colour;
     out += "\"/>\n";
+    if (!a.label.empty()) appendText(out, f.x(a.axialForce) + 7, f.y(a.moment) - 7, "start", a.label, 10);
   }
   out += "</g>\n";
   appendLegend(out);

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-/// A design point and its verdict; `current` marks the record the picture is for.
+/// A design point, its verdict and the number that names it beside it (none when empty).
 struct ActionPoint {
   double axialForce = 0, moment = 0;
   bool verified = false;
-  bool current = false;
+  std::string label;
 };
 
 /// Width and height of the picture in pixels (its user units).

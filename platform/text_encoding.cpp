@@ -86,3 +86,20 @@ std::string utf8ToLatin1(std::string_view utf8) {
   }
   return out;
 }
+
+std::string printableText(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    const bool c1 = c == 0xc2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xa0 &&
+                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80;
+    if (c < 0x20 || c == 0x7f || c1) {
+      out += "\xef\xbf\xbd";
+      i += c1;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}

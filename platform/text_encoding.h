@@ -18,3 +18,7 @@ std::string windows1252ToUtf8(std::string_view bytes);
 
 /// Converts UTF-8 to ISO 8859-1; characters it has no byte for become "?".
 std::string utf8ToLatin1(std::string_view utf8);
+
+/// UTF-8 text fit for a terminal line: control characters (C0, DEL, C1:
+/// escape sequences, bells, line breaks) become U+FFFD.
+std::string printableText(std::string_view utf8);

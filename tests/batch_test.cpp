@@ -293,6 +293,33 @@ TEST_F(BatchTest, AmbiguousCellsAreRowErrors) {
   EXPECT_EQ(jsonValue(lines[4], "error"), "null") << "an empty field at the end is no field";
 }
 
+/// Runs the batch on `table` with standard error (and output, when asked) on a
+/// terminal, its progress shown at once; the terminal's bytes and the status.
+BatchRun onATerminal(const std::string& folder, const char* table, bool outputToo) {
+  BatchRun run;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+  pid_t pid = fork();
+  if (pid == 0) {
+    endWithTheTest();
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("DOMINIO_BATCH_PROGRESS_DELAY_MS", "0", 1);
+    int out = outputToo ? slave : open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(slave, 2);
+    execl(BATCH_PATH, BATCH_PATH, "--format", outputToo ? "text" : "csv", table, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  char buffer[4096];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) run.err.append(buffer, static_cast<size_t>(n));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
 TEST_F(BatchTest, AProgressLineOnlyOnATerminal) {
   // Progress shows after a second; here at once, for a batch of some tenths of a second.
   std::string table = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
@@ -300,27 +327,9 @@ TEST_F(BatchTest, AProgressLineOnlyOnATerminal) {
   for (int i = 0; i < rows; ++i)
     table += "T;300;500;40;40;942;1256;430;30;" + std::to_string(-1000 + i % 997) + ";100;-0.0035;0.01;0.85\n";
   writeFile(folder, "lunga.csv", table);
-  int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    endWithTheTest();
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("DOMINIO_BATCH_PROGRESS_DELAY_MS", "0", 1);
-    int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(slave, 2);
-    execl(BATCH_PATH, BATCH_PATH, "--format", "csv", "lunga.csv", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(slave);
-  std::string terminal;
-  char buffer[4096];
-  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) terminal.append(buffer, static_cast<size_t>(n));
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << terminal;
+  BatchRun run = onATerminal(folder, "lunga.csv", false);
+  const std::string& terminal = run.err;
+  EXPECT_EQ(run.status, 0) << terminal;
   EXPECT_NE(terminal.find("\r\x1b[Kfile 1/1"), std::string::npos) << terminal;
   EXPECT_NE(terminal.find("sezioni/s  mancano"), std::string::npos) << terminal;
   EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\x1b[K");  // cleared at the end
@@ -328,6 +337,150 @@ TEST_F(BatchTest, AProgressLineOnlyOnATerminal) {
   // Not a terminal: nothing but the records.
   BatchRun piped = batch("--format csv lunga.csv");
   EXPECT_EQ(piped.err, "");
+
+  // Results on the same terminal: the progress line is cleared before each.
+  table.resize(table.size() / 4);
+  writeFile(folder, "lunga.csv", table.substr(0, table.rfind('\n') + 1));
+  run = onATerminal(folder, "lunga.csv", true);
+  size_t shown = 0;
+  for (size_t at = 0; (at = run.err.find(" s", run.err.find("mancano", at))) != std::string::npos; ++shown) {
+    at += 2;
+    EXPECT_EQ(run.err.substr(at, 4), "\r\x1b[K") << run.err.substr(at - 60, 120);
+  }
+  EXPECT_GT(shown, 0u);
+}
+
+// Values no section can have are errors naming the value and its range, never
+// verdicts; values a file can hold give a picture in bounded time.
+TEST_F(BatchTest, ValuesOutOfRangeAndHugeActions) {
+  const std::string header = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
+  writeFile(folder, "fuori.csv",
+            header + "U;300;500;40;40;0;0;430;1e-200;-1;0;-0,0035;0,01;1e-200\n"
+                     "G;1e300;1e300;40;40;942;1256;430;30;-1000;200;-0,0035;0,01;0,85\n"
+                     "E;300;500;40;40;942;1256;430;30;-1000;200;-1e300;1e300;0,85\n");
+  BatchRun run = batch("--format jsonl fuori.csv");
+  EXPECT_EQ(run.status, 2);
+  std::vector<std::string> lines = linesOf(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_NE(lines[0].find("Rck = 1e-200 fuori dall'intervallo ammesso: da 1 a 1000 MPa"), std::string::npos);
+  EXPECT_NE(lines[1].find("b = 1e+300 fuori"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("eps_cu = -1e+300 fuori"), std::string::npos) << lines[2];
+  for (const std::string& line : lines) EXPECT_EQ(jsonValue(line, "exact_check"), "null");
+
+  writeFile(folder, "enorme.csv",
+            header + "H;300;500;40;40;942;1256;430;30;1,7e308;0;-0,0035;0,01;0,85\n"
+                     "H;300;500;40;40;942;1256;430;30;-1,7e308;1e300;-0,0035;0,01;0,85\n"
+                     "K;301;500;40;40;942;1256;430;30;1e70;-1e70;-0,0035;0,01;0,85\n");
+  std::string command = "cd '" + folder + "' && timeout 60 '" BATCH_PATH
+                        "' --svg svg --report r.html enorme.csv > .out 2>&1; echo $? > .status";
+  std::system(command.c_str());
+  EXPECT_EQ(readFile(folder + "/.status"), "1\n") << readFile(folder + "/.out");
+  for (auto [name, tick] : {std::pair{"/svg/enorme-1.svg", "1.500e+308"}, {"/svg/enorme-3.svg", "e+70"},
+                             {"/r.html", "1.500e+308"}}) {
+    const std::string text = readFile(folder + name);
+    EXPECT_NE(text.find(tick), std::string::npos) << name;  // a tick of the huge axis
+    EXPECT_EQ(text.find("nan"), std::string::npos) << name;
+    for (char c : text)
+      ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << name << " holds byte " << int(c);
+  }
+}
+
+// Tables a spreadsheet or a careless hand could write: each a clear error,
+// never a silent success, a swallowed row or a run away with memory.
+TEST_F(BatchTest, MalformedTablesAreErrors) {
+  const std::string header = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
+  const std::string row = "T;300;500;40;40;942;1256;430;30;-1000;200;-0,0035;0,01;0,85\n";
+  const struct {
+    const char* name;
+    std::string text;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"vuota.csv", header, 2, "vuota.csv: la tabella non ha righe di dati sotto l'intestazione"},
+      {"doppia.csv", "project;b;h;B;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n" + row, 2,
+       "colonna ripetuta nell'intestazione: b"},
+      {"sep.csv", "sep=;\r\n" + header + row, 0, ""},
+      {"virgolette.csv", header + row + "\"T2;300\n" + row + row, 2,
+       "virgolette.csv, riga 2: virgolette aperte in questa riga e mai chiuse: le 3 righe seguenti"},
+      {"campi.csv", header + row.substr(0, row.size() - 1) + std::string(20 << 20, ';') + "\n" + row, 2,
+       "campi.csv, riga 1: la riga ha pi\xc3\xb9 di 1000 campi"},
+  };
+  for (const auto& c : cases) {
+    writeFile(folder, c.name, c.text);
+    // Memory stays flat: 20 MB of separators read in far less than 200 MB.
+    std::string command = "cd '" + folder + "' && (ulimit -v 4000000; '" BATCH_PATH "' " + c.name +
+                          " > .out 2> .err < /dev/null); echo $? > .status";
+    std::system(command.c_str());
+    EXPECT_EQ(readFile(folder + "/.status"), std::to_string(c.status) + "\n") << c.name << readFile(folder + "/.err");
+    EXPECT_NE(readFile(folder + "/.err").find(c.message), std::string::npos) << readFile(folder + "/.err");
+  }
+}
+
+// What the files say reaches people and spreadsheets as text: no formulas,
+// no terminal controls, no row number cut away, no invented values.
+TEST_F(BatchTest, TextsFromFilesStayText) {
+  const std::string header = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc;label\n";
+  writeFile(folder, "nome-di-file-molto-lungo-davvero.csv",
+            header + "=HYPERLINK(\"x\");300;500;40;40;942;1256;430;30;-1000;200;-0,0035;0,01;0,85;\n"
+                     "T;300;500;40;40;942;1256;430;30;-1000;200;-0,0035;0,01;0,85;\x1b[31mrosso\x07\n"
+                     "T;300;50O;40;40;942;1256;430;30;-1000;200;-0,0035;0,01;0,85;@SUM\n");
+  BatchRun run = batch("--format csv nome-di-file-molto-lungo-davvero.csv");
+  std::vector<std::string> lines = linesOf(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_EQ(lines[1].find("nome-di-file-molto-lungo-davvero.csv;1;\"'=HYPERLINK(\"\"x\"\")\";"), 0u) << lines[1];
+  EXPECT_NE(lines[3].find(";3;'@SUM;"), std::string::npos) << lines[3];
+
+  run = batch("--report r.html nome-di-file-molto-lungo-davvero.csv");
+  lines = linesOf(run.out);
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(lines[static_cast<size_t>(i)].find("\x1b"), std::string::npos) << lines[static_cast<size_t>(i)];
+    EXPECT_NE(lines[static_cast<size_t>(i)].find("davvero.csv:" + std::to_string(i) + " "), std::string::npos)
+        << lines[static_cast<size_t>(i)];
+  }
+  EXPECT_NE(lines[2].find("\xef\xbf\xbd[31mrosso\xef\xbf\xbd"), std::string::npos) << lines[2];
+  EXPECT_EQ(run.err.find_first_of("\x1b\x07"), std::string::npos) << run.err;
+  const std::string report = readFile(folder + "/r.html");
+  EXPECT_NE(report.find("&#39;=HYPERLINK"), std::string::npos);
+  // The bad row shows what it gave and nothing it did not.
+  const std::string bad = report.substr(report.rfind("<section"));
+  EXPECT_NE(bad.find("<th>b</th><td class=\"n\">300</td>"), std::string::npos) << bad;
+  EXPECT_NE(bad.find("<th>h</th><td class=\"n\">\xe2\x80\x93</td>"), std::string::npos) << bad;
+  EXPECT_NE(bad.find("<th>R<sub>ck</sub></th><td class=\"n\">\xe2\x80\x93</td>"), std::string::npos) << bad;
+}
+
+// One picture per section with every action point; a picture that cannot be
+// written is in the records of every row it shows.
+TEST_F(BatchTest, OnePicturePerSection) {
+  const std::string header = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
+  std::string table = header;
+  for (int i = 0; i < 1500; ++i)
+    table += "T;300;500;40;40;942;1256;430;30;" + std::to_string(-500 - i) + ";50;-0,0035;0,01;0,85\n";
+  table += "P;400;400;40;40;942;942;430;30;-1000;100;-0,0035;0,01;0,85\n";
+  writeFile(folder, "piano.csv", table);
+  BatchRun run = batch("--svg svg --report r.html piano.csv");
+  EXPECT_EQ(run.status, 0) << run.err;
+  // At most a thousand rows to a picture: memory stays bounded.
+  EXPECT_NE(readFile(folder + "/svg/piano-1.svg").find(">1000</text>"), std::string::npos);
+  EXPECT_NE(readFile(folder + "/svg/piano-1001.svg").find(">1500</text>"), std::string::npos);
+  EXPECT_GT(readFile(folder + "/svg/piano-1501.svg").size(), 0u);
+  EXPECT_EQ(readFile(folder + "/svg/piano-2.svg"), "");
+  const std::string report = readFile(folder + "/r.html");
+  size_t pictures = 0;
+  for (size_t at = 0; (at = report.find("<svg ", at)) != std::string::npos; ++at) ++pictures;
+  EXPECT_EQ(pictures, 3u);
+  EXPECT_LT(report.size(), 10u << 20);
+
+  // The picture's name is taken by a folder: every row it shows is an error.
+  ASSERT_EQ(mkdir((folder + "/svg2").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((folder + "/svg2/piano-1501.svg").c_str(), 0755), 0);
+  run = batch("--force --format jsonl --svg svg2 piano.csv");
+  EXPECT_EQ(run.status, 2);
+  std::vector<std::string> lines = linesOf(run.out);
+  ASSERT_EQ(lines.size(), 1501u);
+  EXPECT_EQ(jsonValue(lines[1499], "error"), "null");
+  EXPECT_NE(jsonValue(lines[1500], "error").find("impossibile scrivere svg2/piano-1501.svg"), std::string::npos)
+      << lines[1500];
 }
 
 }  // namespace

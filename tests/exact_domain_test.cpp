@@ -159,6 +159,13 @@ TEST(ExactDomain, UnsoundSectionsNameTheValue) {
       {&SectionData::concreteUltimateStrain, -0.0015, "eps_cu = -0.0015"},
       {&SectionData::bottomSteelArea, std::nan(""), "A_bot = nan"},
       {&SectionData::designMoment, inf, "M_Ed = inf"},
+      // Outside the physical ranges: underflow to nothing, overflow to NaN.
+      {&SectionData::concreteCubeStrength, 1e-200, "Rck = 1e-200 fuori dall'intervallo ammesso: da 1 a 1000 MPa"},
+      {&SectionData::concreteStrengthFactor, 1e-200, "kc = 1e-200"},
+      {&SectionData::width, 1e300, "b = 1e+300 fuori"},
+      {&SectionData::steelUltimateStrain, 1e300, "eps_su = 1e+300 fuori"},
+      {&SectionData::concreteUltimateStrain, -0.011, "eps_cu = -0.011 fuori"},
+      {&SectionData::bottomSteelArea, 150000, "A_top + A_bot = 150942"},
   };
   for (const auto& c : cases) {
     SectionData s = workedExample();

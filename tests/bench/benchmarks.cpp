@@ -283,7 +283,7 @@ BENCHMARK(BM_BatchOneDataFile)->UseManualTime()->Unit(benchmark::kMillisecond)->
 /// One section's SVG: its boundary and the picture's text.
 void BM_SectionSvg(benchmark::State& state) {
   SectionResistance resistance = assessResistance(workedExample());
-  std::vector<ActionPoint> actions{{-1000, 200, true, true}};
+  std::vector<ActionPoint> actions{{-1000, 200, true, {}}};
   for (auto _ : state) {
     std::vector<DomainNode> boundary = exactBoundary(resistance.domain);
     benchmark::DoNotOptimize(domainSvg("Trave T1 - sezione in campata", boundary, resistance.nodes, actions));
