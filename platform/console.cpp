@@ -43,6 +43,9 @@ struct ConsoleState {
   volatile sig_atomic_t resumed = 0;
   int echoFd = -1;           // the terminal, when the input is one and the output is not
   size_t echoedCount = 0;    // characters echoed there on the current line
+  // Keys typed elsewhere (in a plot window) come in through this pipe, read
+  // with the terminal's own; written from any thread.
+  int typedElsewhere[2] = {-1, -1};
 };
 
 ConsoleState console;
@@ -149,14 +152,17 @@ int readInputByte(int timeoutMs = -1) {
   }
   if (console.pushedBack >= 0) return std::exchange(console.pushedBack, -1);
   showLineAgainIfResumed();
-  if (timeoutMs >= 0) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    int r;
-    do r = poll(&p, 1, timeoutMs); while (r < 0 && errno == EINTR);
-    if (r <= 0) return -2;  // nothing came in time
-  }
   unsigned char c;
   for (;;) {
+    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {console.typedElsewhere[0], POLLIN, 0}};
+    int r = poll(p, console.typedElsewhere[0] >= 0 ? 2 : 1, timeoutMs);
+    if (r < 0 && errno == EINTR) {
+      showLineAgainIfResumed();
+      continue;
+    }
+    if (r == 0) return -2;  // nothing came in time
+    if (r > 0 && (p[1].revents & POLLIN) && read(console.typedElsewhere[0], &c, 1) == 1) return c;
+    if (r > 0 && !p[0].revents) continue;
     ssize_t n = read(STDIN_FILENO, &c, 1);
     if (n == 1) return c;
     if (n < 0 && errno == EINTR) {
@@ -331,6 +337,10 @@ void startConsole() {
     // TCSANOW: keys typed before the program was ready are kept.
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) console.rawMode = true;
   }
+  // Keys typed in the plot windows join the terminal's (a redirected input is
+  // a script: nothing else types into it).
+  if (console.inIsTerminal && pipe2(console.typedElsewhere, O_CLOEXEC | O_NONBLOCK) != 0)
+    console.typedElsewhere[0] = console.typedElsewhere[1] = -1;
   // Typed keys stay visible when the output goes to a pipe or a file.
   if (console.inIsTerminal && !console.outIsTerminal)
     console.echoFd = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
@@ -347,6 +357,14 @@ void startConsole() {
     action.sa_handler = resumeFromSignal;
     sigaction(SIGCONT, &action, nullptr);
   }
+}
+
+void typeIntoConsole(std::string_view utf8) {
+  const int fd = console.typedElsewhere[1];
+  if (fd < 0 || utf8.empty()) return;
+  const std::string bytes = console.utf8 ? std::string(utf8) : utf8ToLatin1(utf8);
+  // Never blocks the caller: keys beyond what the pipe holds are dropped.
+  (void)!write(fd, bytes.data(), bytes.size());
 }
 
 void restoreConsole() {

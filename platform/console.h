@@ -51,6 +51,12 @@ enum class KeyWait { pressed, inputEnded, outputBroken };
 /// output failed.
 KeyWait waitKey();
 
+/// Keys typed somewhere else than the terminal (a plot window), as UTF-8:
+/// read by the dialogue exactly as if typed at the terminal ("\r" Enter,
+/// DEL Backspace, ESC Esc). Callable from any thread; nothing happens when
+/// the input is not a terminal.
+void typeIntoConsole(std::string_view utf8);
+
 /// True when names typed at the console are converted to UTF-8 for the file
 /// system (the console's output is UTF-8).
 bool consoleUsesUtf8();

@@ -10,6 +10,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -37,9 +40,10 @@ struct GraphicsThread {
   std::condition_variable changed;
   VideoState state = VideoState::notStarted;
   std::deque<OpenRequest*> requests;
-  Uint32 wakeEvent = 0;
+  int wakePipe[2] = {-1, -1};  ///< the main thread wakes the graphics thread through it, never through SDL
   std::atomic<bool> wakeQueued{false};
   std::atomic<bool> displayLost{false};  ///< the X connection broke: no SDL call any more
+  std::atomic<void (*)(std::string_view)> keysTyped{nullptr};
 
   // Owned by the graphics thread alone.
   std::vector<WindowEntry> windows;
@@ -132,11 +136,18 @@ void probeFrames(GraphicsThread& g) {
   g.frame = left > 0 ? left : 0;
 }
 
+/// Called instead of exit() when the connection breaks, from inside Xlib: it
+/// only records the loss. Any SDL or Xlib call here would touch the dead
+/// connection (or another one of SDL's) and end the process after all; the
+/// graphics thread sees the mark on its own path and stops touching X.
+void markDisplayLost(Display*, void*) { graphics().displayLost = true; }
+
 /// Whether a window manager runs on the X display (it announces itself on the
 /// root window). Without one, frames are 0 and the probe is not needed.
 bool windowManagerRuns() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return true;  // cannot tell: probe
+  XSetIOErrorExitHandler(display, markDisplayLost, nullptr);
   Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
   bool found = false;
   if (check != None) {
@@ -204,29 +215,23 @@ int ignoreProtocolError(Display*, XErrorEvent*) { return 0; }
 /// Xlib's own handler prints "X connection ... broken" over the dialogue: say nothing here.
 int quietConnectionError(Display*) { return 0; }
 
-/// Called instead of exit() when the connection breaks: the graphics thread
-/// carries on without the display, and the dialogue never notices.
-void markDisplayLost(Display*, void*) {
-  GraphicsThread& g = graphics();
-  g.displayLost = true;
-  // Wake the event loop, which may be waiting on the dead connection.
-  SDL_Event wake{};
-  wake.type = g.wakeEvent;
-  SDL_PushEvent(&wake);
-}
-
-/// Installs the handlers that keep an X display's errors from ending the process.
-void surviveXErrors() {
+/// Installs the handlers that keep an X display's errors from ending the
+/// process; returns the connection's descriptor, -1 when unknown.
+int surviveXErrors() {
   XSetErrorHandler(ignoreProtocolError);
   XSetIOErrorHandler(quietConnectionError);
   // The connection is SDL's: a hidden window tells which it is.
   SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-  if (!probe) return;
+  if (!probe) return -1;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11)
+  int fd = -1;
+  if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11) {
     XSetIOErrorExitHandler(info.info.x11.display, markDisplayLost, nullptr);
+    fd = ConnectionNumber(info.info.x11.display);
+  }
   SDL_DestroyWindow(probe);
+  return fd;
 }
 
 /// After the display is lost: every request gets no window, and nothing
@@ -291,6 +296,36 @@ void handleWindowEvent(GraphicsThread& g, const SDL_WindowEvent& event) {
   }
 }
 
+/// Keys typed in a window go to the dialogue as the terminal would send them.
+void forwardKey(GraphicsThread& g, const SDL_Event& event) {
+  void (*handler)(std::string_view) = g.keysTyped.load();
+  if (!handler) return;
+  if (event.type == SDL_TEXTINPUT) {
+    handler(event.text.text);
+    return;
+  }
+  switch (event.key.keysym.sym) {
+  case SDLK_RETURN:
+  case SDLK_KP_ENTER: handler("\r"); break;
+  case SDLK_BACKSPACE: handler("\x7f"); break;
+  case SDLK_ESCAPE: handler("\x1b"); break;
+  default: break;
+  }
+}
+
+/// Waits until the X connection has something, the main thread wakes us, or
+/// the period ends. Without the connection's descriptor (another windowing
+/// system) a short period keeps the windows served.
+void waitForWork(GraphicsThread& g, int displayFd) {
+  pollfd p[2] = {{g.wakePipe[0], POLLIN, 0}, {displayFd, POLLIN, 0}};
+  int r = poll(p, displayFd >= 0 ? 2 : 1, displayFd >= 0 ? wakeUpPeriodMs : 15);
+  if (r > 0 && (p[0].revents & POLLIN)) {
+    char drained[64];
+    while (read(g.wakePipe[0], drained, sizeof drained) > 0) {
+    }
+  }
+}
+
 void runGraphicsThread() {
   GraphicsThread& g = graphics();
   bool x11 = hasEnv("DISPLAY");
@@ -315,38 +350,35 @@ void runGraphicsThread() {
       serveRequests(g, false);
     }
   }
-  SDL_StopTextInput();
-  g.wakeEvent = SDL_RegisterEvents(1);
+  // The text of keys typed in a window, for the dialogue.
+  SDL_StartTextInput();
   const bool onX11 = std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
-  if (onX11) surviveXErrors();
+  const int displayFd = onX11 ? surviveXErrors() : -1;
   // Done here, in the background, so that the first window does not wait.
   if (onX11 && !windowManagerRuns()) g.framesProbed = true;
   setState(VideoState::ready);
-  for (SDL_Event event; !g.displayLost;) {
-    // SDL wakes this wait by an X event sent to one of its windows; when
-    // another client has destroyed that window, the wake-up is lost. A
-    // bounded wait serves the requests all the same.
-    const bool woken = SDL_WaitEventTimeout(&event, wakeUpPeriodMs) == 1;
-    if (g.displayLost) break;
-    if (!woken || event.type == g.wakeEvent) {
-      g.wakeQueued = false;
-      serveRequests(g, true);
-      for (WindowEntry& entry : g.windows)
-        if (entry.window) present(g, entry, false);
-    } else if (event.type == SDL_WINDOWEVENT) {
-      handleWindowEvent(g, event.window);
+  // This thread never sleeps inside SDL: SDL would wake it through a second
+  // X connection of its own, which no handler of ours guards. It sleeps in
+  // poll on the connection and on our pipe, and takes the events after.
+  while (!g.displayLost) {
+    g.wakeQueued = false;
+    serveRequests(g, true);
+    for (WindowEntry& entry : g.windows)
+      if (entry.window && !g.displayLost) present(g, entry, false);
+    for (SDL_Event event; !g.displayLost && SDL_PollEvent(&event);) {
+      if (event.type == SDL_WINDOWEVENT) handleWindowEvent(g, event.window);
+      else if (event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT) forwardKey(g, event);
+      // Mouse and quit events are ignored.
     }
-    // Keys, text, mouse and quit events are ignored.
+    if (!g.displayLost) waitForWork(g, displayFd);
   }
-  if (g.displayLost) serveWithoutDisplay(g);
+  serveWithoutDisplay(g);
 }
 
 void wakeGraphicsThread() {
   GraphicsThread& g = graphics();
   if (g.wakeQueued.exchange(true)) return;  // one wake-up serves any number of requests
-  SDL_Event wake{};
-  wake.type = g.wakeEvent;
-  if (SDL_PushEvent(&wake) <= 0) g.wakeQueued = false;
+  if (g.wakePipe[1] < 0 || write(g.wakePipe[1], "w", 1) != 1) g.wakeQueued = false;
 }
 
 }  // namespace
@@ -358,6 +390,7 @@ void startGraphicsThread() {
     if (g.state != VideoState::notStarted) return;
     g.state = VideoState::starting;
   }
+  if (pipe2(g.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) g.wakePipe[0] = g.wakePipe[1] = -1;
   std::thread(runGraphicsThread).detach();
 }
 
@@ -382,6 +415,8 @@ std::shared_ptr<SharedCanvas> openGraphicsWindow(const std::string& utf8Title) {
 }
 
 bool isGraphicsDisplayLost() { return graphics().displayLost; }
+
+void forwardWindowKeys(void (*handler)(std::string_view utf8)) { graphics().keysTyped = handler; }
 
 void requestRepaint() {
   GraphicsThread& g = graphics();

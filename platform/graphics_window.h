@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 /// A canvas shared between the main thread, which draws into it, and the
 /// graphics thread, which repaints its window from it.
@@ -27,6 +28,10 @@ std::shared_ptr<SharedCanvas> openGraphicsWindow(const std::string& utf8Title);
 /// True once the connection to the display broke (server gone, connection
 /// killed): the windows are gone and no new one opens.
 bool isGraphicsDisplayLost();
+
+/// Hands the keys typed in any window (UTF-8 text; "\r" Enter, DEL
+/// Backspace, ESC Esc) to `handler`, called on the graphics thread.
+void forwardWindowKeys(void (*handler)(std::string_view utf8));
 
 /// Asks the graphics thread to show new drawing (canvases marked dirty); never waits.
 void requestRepaint();

@@ -162,22 +162,33 @@ bool windowManagerRuns(Display* x) {
   return count > 0;
 }
 
-TEST_F(WindowsTest, UnderAWindowManagerTheCanvasIsTheMaximisedClientArea) {
+/// Starts openbox on the display; its process id.
+pid_t startWindowManager(const std::string& display) {
   pid_t manager = fork();
   if (manager == 0) {
     endWithTheTest();
-    setenv("DISPLAY", xvfb.name.c_str(), 1);
+    setenv("DISPLAY", display.c_str(), 1);
     int devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, 1);
     dup2(devNull, 2);
     execlp("openbox", "openbox", static_cast<char*>(nullptr));
     _exit(127);
   }
-  Display* x = XOpenDisplay(xvfb.name.c_str());
-  ASSERT_NE(x, nullptr);
+  return manager;
+}
+
+/// Whether the window manager announced itself on the display within five seconds.
+bool awaitWindowManager(Display* x) {
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   for (int i = 0; i < 250 && !windowManagerRuns(x); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(windowManagerRuns(x)) << "openbox did not start";
+  return windowManagerRuns(x);
+}
+
+TEST_F(WindowsTest, UnderAWindowManagerTheCanvasIsTheMaximisedClientArea) {
+  pid_t manager = startWindowManager(xvfb.name);
+  Display* x = XOpenDisplay(xvfb.name.c_str());
+  ASSERT_NE(x, nullptr);
+  ASSERT_TRUE(awaitWindowManager(x)) << "openbox did not start";
 
   ProgramRun run = startProgram(folder, {"DISPLAY=" + xvfb.name});
   std::vector<Window> windows;
@@ -315,6 +326,64 @@ TEST_F(WindowsTest, ALostDisplayLeavesTheDialogueGoingOn) {
     EXPECT_EQ(run.output.find("X connection"), std::string::npos) << run.output;
     stopVirtualDisplay(display);
   }
+}
+
+// The server dies with several windows open: the dialogue goes on all the same.
+TEST_F(WindowsTest, AServerThatDiesUnderManyWindowsEndsNothing) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    VirtualDisplay display = startVirtualDisplay();
+    ASSERT_FALSE(display.name.empty());
+    ProgramRun run = startProgram(folder, {"DISPLAY=" + display.name});
+    for (int cycle = 0; cycle < 5; ++cycle) {
+      ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = ")) << run.output;
+      typeKeys(run, "trave.txt\r");
+      ASSERT_TRUE(waitForOutput(run, "(Y/N) :", 30000)) << run.output;
+      if (cycle < 4) typeKeys(run, "y\r");
+    }
+    // Killed outright, as a crash would: no goodbye to its clients.
+    kill(display.pid, attempt == 0 ? SIGTERM : SIGKILL);
+    stopVirtualDisplay(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 * attempt));
+    typeKeys(run, "y\r");
+    ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = ")) << run.output;
+    typeKeys(run, "trave.txt\r");
+    ASSERT_TRUE(waitForOutput(run, "(Y/N) :")) << run.output;
+    typeKeys(run, "n\r\r");
+    EXPECT_EQ(waitForExit(run), 0) << run.output;
+  }
+}
+
+// The plot window takes the focus: what the user types there answers the dialogue.
+TEST_F(WindowsTest, KeysTypedInAPlotWindowGoToTheDialogue) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  pid_t manager = startWindowManager(xvfb.name);
+  Display* x = XOpenDisplay(xvfb.name.c_str());
+  ASSERT_NE(x, nullptr);
+  ASSERT_TRUE(awaitWindowManager(x)) << "openbox did not start";
+  ProgramRun run = startProgram(folder, {"DISPLAY=" + xvfb.name});
+  std::vector<Window> windows;
+  plotWorkedExample(x, run, windows);
+  if (HasFatalFailure()) return;
+  const std::string window = std::to_string(windows[0]);
+  ASSERT_EQ(xdotool(xvfb.name, "windowactivate --sync " + window), 0);
+  // Enter, and a name mended with Esc and Backspace, all typed in the window.
+  xdotool(xvfb.name, "type --delay 30 y");
+  xdotool(xvfb.name, "key Return");
+  ASSERT_TRUE(waitForOutput(run, " Nome file dei dati di input = ")) << run.output;
+  xdotool(xvfb.name, "type --delay 30 sbagliato");
+  xdotool(xvfb.name, "key Escape");
+  xdotool(xvfb.name, "type --delay 30 travx");
+  xdotool(xvfb.name, "key BackSpace");
+  xdotool(xvfb.name, "type --delay 30 e.txt");
+  xdotool(xvfb.name, "key Return");
+  EXPECT_TRUE(waitForOutput(run, "(Y/N) :", 30000)) << run.output;
+  EXPECT_EQ(windowsNamed(x, "Dominio N-M - Trave T1").size(), 2u) << run.output;
+  typeKeys(run, "n\r\r");
+  EXPECT_EQ(waitForExit(run), 0) << run.output;
+  XCloseDisplay(x);
+  kill(manager, SIGTERM);
+  waitpid(manager, nullptr, 0);
 }
 
 TEST_F(WindowsTest, AScreenTooWideForTheWindowLibraryGetsTheWidestWindowItTakes) {
