@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -186,7 +187,8 @@ double strayFromChord(const DomainNode& a, const DomainNode& b, const DomainNode
 /// a margin of two for kinks); N is monotonic between two search samples, so
 /// an arc never doubles back further than that.
 template <typename Visit>
-void visitCrossings(const ExactDomain& d, const Line& line, double tolerance, Visit&& visit) {
+void visitCrossings(const ExactDomain& d, const Line& line, double tolerance, Visit&& visit,
+                    const Line* ahead = nullptr) {
   // Halvings per search at most, far above what a ray through a sample takes.
   int budget = 4000;
   // `middle` and its `stray` off the chord, when prepare worked them out;
@@ -225,28 +227,36 @@ void visitCrossings(const ExactDomain& d, const Line& line, double tolerance, Vi
     self(self, k, a, middle, nullptr, stray);
     self(self, k, middle, b, nullptr, stray);
   };
-  // Every sample's distance in one pass over flat arrays, into bit masks:
-  // most intervals lie far off the line, told apart by the stray worked out
-  // once, and are left without a look at their middle.
-  static_assert(ExactDomain::maxSearchSamples <= 64);
-  double f[ExactDomain::maxSearchSamples];
+  // Every sample's distance in one pass over flat arrays, and which
+  // intervals need a look, in loops the compiler vectorises: most intervals
+  // lie far off the line, told apart by the stray worked out once, and are
+  // left without a look at their middle.
+  constexpr int capacity = ExactDomain::maxSearchSamples;
   const int count = d.searchCount;
-  uint64_t onLine = 0, near = 0;
-  for (int i = 0; i < count; ++i) {
-    f[i] = line.axialWeight * d.searchAxial[i] + line.momentWeight * d.searchMoment[i] - line.offset;
-    onLine |= static_cast<uint64_t>(std::fabs(f[i]) <= tolerance) << i;
-  }
+  // Only crossings where `ahead` is positive are wanted: an interval whose
+  // arc stays where it is negative is left alone (a ray's other half).
+  // (Without one, `behind` is −1 everywhere: nothing is away.)
+  const Line behind = ahead ? Line{-ahead->axialWeight, -ahead->momentWeight, -ahead->offset} : Line{0, 0, 1};
+  double f[capacity];
+  bool near[capacity];
+  double fa = distanceFrom(line, DomainNode{d.searchAxial[0], d.searchMoment[0]});
+  double ga = distanceFrom(behind, DomainNode{d.searchAxial[0], d.searchMoment[0]});
+  f[0] = fa;
   for (int i = 0; i + 1 < count; ++i) {
-    const double a = f[i], b = f[i + 1];
-    const bool close = std::min(std::fabs(a), std::fabs(b)) <= std::max(2 * d.middleStray[i], tolerance);
-    near |= static_cast<uint64_t>(((a < 0) != (b < 0)) | close) << i;
+    const DomainNode next{d.searchAxial[i + 1], d.searchMoment[i + 1]};
+    const double fb = distanceFrom(line, next), gb = distanceFrom(behind, next);
+    f[i + 1] = fb;
+    const double stray = 2 * d.middleStray[i];
+    const bool close = std::min(std::fabs(fa), std::fabs(fb)) <= std::max(stray, tolerance);
+    const bool away = std::min(ga, gb) > stray + tolerance;
+    near[i] = (((fa < 0) != (fb < 0)) | close) & !away;
+    fa = fb;
+    ga = gb;
   }
-  for (; onLine != 0; onLine &= onLine - 1) {
-    const int i = __builtin_ctzll(onLine);
-    visit(DomainNode{d.searchAxial[i], d.searchMoment[i]});
-  }
-  for (near &= d.searchIntervals; near != 0; near &= near - 1) {
-    const int i = __builtin_ctzll(near);
+  for (int i = 0; i < count; ++i)
+    if (std::fabs(f[i]) <= tolerance) visit(DomainNode{d.searchAxial[i], d.searchMoment[i]});
+  for (int i = 0; i + 1 < count; ++i) {
+    if (!near[i] || !(d.searchIntervals >> i & 1)) continue;
     const Probe from{d.searchParameter[i], {d.searchAxial[i], d.searchMoment[i]}, f[i]};
     const Probe to{d.searchParameter[i + 1], {d.searchAxial[i + 1], d.searchMoment[i + 1]}, f[i + 1]};
     const DomainNode middle{d.middleAxial[i], d.middleMoment[i]};
@@ -503,10 +513,14 @@ double radialUtilisation(const ExactDomain& d, double n, double m, double precis
   // Distances relative to the smaller of S and the domain: near the origin
   // of a section without steel the boundary and the ray lie close together.
   const double tolerance = precision * std::min(d.size, length);
-  visitCrossings(d, Line{-sm, sn, 0}, tolerance, [&](const DomainNode& p) {
-    const double along = p.axialForce * sn + p.moment * sm;
-    if (along > tolerance) nearest = std::min(nearest, along);
-  });
+  const Line ahead{sn, sm, 0};
+  visitCrossings(
+      d, Line{-sm, sn, 0}, tolerance,
+      [&](const DomainNode& p) {
+        const double along = p.axialForce * sn + p.moment * sm;
+        if (along > tolerance) nearest = std::min(nearest, along);
+      },
+      &ahead);
   // The ray meets the domain nowhere but at the origin.
   if (nearest == std::numeric_limits<double>::infinity()) return nearest;
   return length / nearest;

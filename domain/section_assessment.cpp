@@ -11,6 +11,10 @@ bool haveSameResistance(const SectionData& a, const SectionData& b) {
          a.concreteStrengthFactor == b.concreteStrengthFactor;
 }
 
+namespace {
+constexpr double roughPrecision = 1e-5;
+}
+
 SectionResistance assessResistance(const SectionData& s) {
   SectionResistance r;
   SectionCheck check = checkSectionSoundness(s);
@@ -22,8 +26,11 @@ SectionResistance assessResistance(const SectionData& s) {
   r.nodes = computeDomainNodes(s);
   r.domain = prepareExactDomain(s);
   for (size_t k = 0; k < r.nodes.size(); ++k) {
+    // A rough η first: a node well within the threshold needs no more.
     // Warnings need η to a part in a million, not to twelve digits.
-    double eta = radialUtilisation(r.domain, r.nodes[k].axialForce, r.nodes[k].moment, 1e-9);
+    const double n = r.nodes[k].axialForce, m = r.nodes[k].moment;
+    double eta = radialUtilisation(r.domain, n, m, roughPrecision);
+    if (!(eta <= unsafeNodeUtilisation - 100 * roughPrecision)) eta = radialUtilisation(r.domain, n, m, 1e-9);
     if (eta > unsafeNodeUtilisation) r.unsafeNodes.push_back({static_cast<int>(k + 1), eta});
   }
   return r;
