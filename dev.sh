@@ -2,18 +2,20 @@
 # Set-up, build and run on a fresh Debian or Ubuntu machine.
 #   ./dev.sh run    install what is missing, build, start the program in examples/
 #   ./dev.sh test   install what is missing, build, run every test (also
-#                   sanitized, and a short fuzzing run)
+#                   sanitized, the core for WebAssembly, and a short fuzzing run)
 #   FUZZ_SECONDS=3600 ./dev.sh fuzz   a longer fuzzing run
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ cmake make pkg-config libcli11-dev libpng-dev libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev xvfb x11-utils xdotool
-          imagemagick openbox clang-14 libclang-rt-14-dev valgrind
-          libxml2-utils w3c-sgml-lib chromium poppler-utils time)
+# What building and running the programs need; the tests need the rest.
+run_packages=(g++ cmake make pkg-config libcli11-dev libpng-dev libsdl2-dev libx11-dev)
+test_packages=(libgtest-dev libbenchmark-dev xvfb x11-utils xdotool imagemagick openbox clang-14 libclang-rt-14-dev
+               valgrind libxml2-utils w3c-sgml-lib chromium poppler-utils time
+               clang-22 lld-22 libc++-22-dev-wasm32 libclang-rt-22-dev-wasm32 wasi-libc nodejs)
 
 install_missing() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -24,9 +26,32 @@ install_missing() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-build() {
-  [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The two programs only: what a first run needs.
+build_programs() {
+  [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+  cmake --build build -j "$(nproc)" --target dominio-mn dominio-mn-batch
+}
+
+# Everything: the programs, the tests and the benchmarks.
+build_all() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON > /dev/null
   cmake --build build -j "$(nproc)"
+}
+
+# The core for WebAssembly, run under Node: its JSON lines for the examples'
+# table must be the batch's, byte for byte.
+wasm_core() {
+  [ -f build-wasm/CMakeCache.txt ] || cmake -S . -B build-wasm -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake
+  cmake --build build-wasm -j "$(nproc)"
+  local native wasm
+  native="$(cd examples && ../build/dominio-mn-batch --format jsonl sezioni.csv 2>/dev/null)" || [ $? -le 1 ]
+  wasm="$(node --no-warnings tests/wasm/run.mjs build-wasm/core_smoke sezioni.csv < examples/sezioni.csv)"
+  if [ "$native" != "$wasm" ]; then
+    echo "the core for WebAssembly gives other numbers than the batch" >&2
+    diff <(echo "$native") <(echo "$wasm") >&2 || true
+    return 1
+  fi
+  echo "The core for WebAssembly: the same JSON lines as the batch"
 }
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer:
@@ -61,20 +86,21 @@ fuzz() {
 
 case "${1:-}" in
   run)
-    install_missing
-    build
+    install_missing "${run_packages[@]}"
+    build_programs
     cd examples
     exec ../build/dominio-mn
     ;;
   test)
-    install_missing
-    build
+    install_missing "${run_packages[@]}" "${test_packages[@]}"
+    build_all
     ctest --test-dir build --output-on-failure -j "$(nproc)"
+    wasm_core
     sanitized_tests
     fuzz
     ;;
   fuzz)
-    install_missing
+    install_missing "${run_packages[@]}" "${test_packages[@]}"
     fuzz
     ;;
   *)

@@ -407,8 +407,14 @@ TEST_F(BatchTest, MalformedTablesAreErrors) {
   };
   for (const auto& c : cases) {
     writeFile(folder, c.name, c.text);
-    // Memory stays flat: 20 MB of separators read in far less than 200 MB.
-    std::string command = "cd '" + folder + "' && (ulimit -v 4000000; '" BATCH_PATH "' " + c.name +
+    // Memory stays flat: 20 MB of separators read within 200 MB of address
+    // space (the sanitizers reserve terabytes of it: no limit for them).
+#ifdef DOMINIO_SANITIZE
+    const std::string limit = "";
+#else
+    const std::string limit = "ulimit -v 200000; ";
+#endif
+    std::string command = "cd '" + folder + "' && (" + limit + "'" BATCH_PATH "' " + c.name +
                           " > .out 2> .err < /dev/null); echo $? > .status";
     std::system(command.c_str());
     EXPECT_EQ(readFile(folder + "/.status"), std::to_string(c.status) + "\n") << c.name << readFile(folder + "/.err");

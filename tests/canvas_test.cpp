@@ -1,6 +1,6 @@
 // Drawing on an in-memory canvas, pixel by pixel.
-#include "platform/canvas.h"
-#include "platform/graphics.h"
+#include "base/canvas.h"
+#include "windows/graphics.h"
 
 #include <gtest/gtest.h>
 

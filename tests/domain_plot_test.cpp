@@ -1,6 +1,6 @@
 // The domain plot on an in-memory 1920 × 1017 canvas.
 #include "output/domain_plot.h"
-#include "platform/canvas.h"
+#include "base/canvas.h"
 #include "tests/worked_example.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,10 @@
 #include "tests/pty_session.h"
 
+// The core's tests run without the interactive program.
+#ifndef PROGRAM_PATH
+#define PROGRAM_PATH ""
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cerrno>

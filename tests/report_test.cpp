@@ -1,6 +1,6 @@
 // The batch's pictures and report as their readers meet them: the SVG through a
 // validating XML parser, the report in a real browser (headless Chromium).
-#include "platform/png_image.h"
+#include "png/png_image.h"
 #include "tests/pty_session.h"
 #include "tests/worked_example.h"
 

@@ -43,7 +43,7 @@ TEST(SectionDataFile, WorkedExampleFillsEveryField) {
     EXPECT_EQ(data.projectName, expected.projectName);
     EXPECT_EQ(data.exportChoice, "CSV");
     for (int k = 0; k < 15; ++k)
-      EXPECT_EQ(data.*sectionNumberFields[k], expected.*sectionNumberFields[k]) << "field " << k;
+      EXPECT_EQ(data.*sectionFields[k].member, expected.*sectionFields[k].member) << "field " << k;
   }
 }
 

@@ -2,7 +2,7 @@
 // with no display at all.
 #include "tests/pty_session.h"
 #include "tests/worked_example.h"
-#include "platform/png_image.h"
+#include "png/png_image.h"
 
 #include <gtest/gtest.h>
 

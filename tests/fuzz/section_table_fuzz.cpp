@@ -8,8 +8,8 @@
 #include "output/batch_report.h"
 #include "output/domain_plot.h"
 #include "output/domain_svg.h"
-#include "platform/canvas.h"
-#include "platform/text_encoding.h"
+#include "base/canvas.h"
+#include "base/text_encoding.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,0 +1,571 @@
+#include "domain/exact_domain.h"
+
+#include "base/portable_math.h"
+#include "domain/section_data.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr double steelModulus = 200000;  // Es [MPa]
+// The same design strengths as the twelve nodes.
+constexpr double cylinderOverCube = 0.83;
+constexpr double concreteSafety = 0.625;  // 1 / 1.6
+constexpr double steelSafety = 0.8695652173913044;  // 1 / 1.15
+constexpr double newtonsToKilonewtons = 0.001;
+constexpr double newtonMillimetresToKilonewtonMetres = 0.000001;
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+enum class Pivot { a, b, c };
+
+/// Branch k's pivot and whether its compressed zone is at the top.
+constexpr Pivot branchPivot[ExactDomain::branchCount] = {Pivot::a, Pivot::b, Pivot::c, Pivot::c, Pivot::b, Pivot::a};
+
+struct EdgeStrains {
+  double compressed;  ///< strain at the more compressed edge (compression positive)
+  double other;
+};
+
+/// The plane of a pivot at parameter t: A from uniform tension to εcu at the
+/// edge with the bar at −εsu, B on to zero at the far edge, C on to uniform εc2.
+EdgeStrains pivotPlane(const ExactDomain& d, Pivot pivot, double t, double barRatio) {
+  const double ecu = d.ultimateStrain, esu = d.steelLimit;
+  switch (pivot) {
+  case Pivot::a: {
+    // Without steel nothing acts until the edge is compressed: start there, so
+    // that the branch leaves the origin at once.
+    const double start = d.topArea == 0 && d.bottomArea == 0 ? 0 : -esu;
+    double edge = start + t * (ecu - start);
+    return {edge, edge + (-esu - edge) * barRatio};
+  }
+  case Pivot::b: {
+    // By the depth of the compressed zone, from where pivot A leaves it to the
+    // whole section: evenly spread even when that start lies at the very edge.
+    const double h = d.height;
+    const double start = h * ecu / ((ecu + esu) * barRatio);
+    const double depth = start + t * (h - start);
+    return {ecu, ecu * (1 - h / depth)};
+  }
+  case Pivot::c: {
+    double farEdge = t * concretePeakStrain;
+    double edge = concretePeakStrain - (farEdge - concretePeakStrain) * d.pivotRatio;
+    return {edge, farEdge};
+  }
+  }
+  return {notANumber, notANumber};
+}
+
+/// Concrete force and first moment about the top edge over [ya, yb], where
+/// the strain is e(y) = e0 + slope * y and one law of the stress holds.
+struct Integral {
+  double force = 0;   ///< ∫σ b dy [N], compression positive
+  double moment = 0;  ///< ∫σ b y dy [N*mm]
+};
+
+void addSegment(const ExactDomain& d, double e0, double slope, double ya, double yb, Integral& sum) {
+  if (!(yb > ya)) return;
+  const double half = (yb - ya) * 0.5, middle = (ya + yb) * 0.5;
+  const double strain = e0 + slope * middle;
+  if (strain <= 0) return;  // no tension in the concrete
+  const double length = 2 * half;
+  if (strain >= concretePeakStrain) {
+    double force = d.fcd * length;
+    sum.force += force;
+    sum.moment += force * middle;
+    return;
+  }
+  // σ = fcd (2u − u²), u linear in y: integrated about the segment's middle,
+  // so nothing is divided by a small slope.
+  const double u = strain / concretePeakStrain, du = slope / concretePeakStrain;
+  const double cubic = 2 * half * half * half / 3;
+  const double force = d.fcd * (length * (2 * u - u * u) - du * du * cubic);
+  sum.force += force;
+  sum.moment += middle * force + d.fcd * 2 * du * (1 - u) * cubic;
+}
+
+double steelStress(const ExactDomain& d, double strain) {
+  return std::clamp(steelModulus * strain, -d.fyd, d.fyd);
+}
+
+/// A point of a branch with its signed distance from the line searched.
+struct Probe {
+  double t = 0;
+  DomainNode p;
+  double f = 0;
+};
+
+/// A line of the N-M plane as the points where a·N + b·M = c, (a, b) a unit
+/// normal: the distance of a point from it is then a·N + b·M − c.
+struct Line {
+  double axialWeight = 0, momentWeight = 0, offset = 0;
+};
+
+double distanceFrom(const Line& line, const DomainNode& p) {
+  return line.axialWeight * p.axialForce + line.momentWeight * p.moment - line.offset;
+}
+
+double separation(const DomainNode& p, const DomainNode& q) {
+  return std::fabs(q.axialForce - p.axialForce) + std::fabs(q.moment - p.moment);
+}
+
+Probe probeBranch(const ExactDomain& d, const Line& line, int branch, double t) {
+  Probe probe{t, pointOnBoundary(d, branch, t), 0};
+  probe.f = distanceFrom(line, probe.p);
+  return probe;
+}
+
+/// The crossing of the line between probes a and b on either side of it:
+/// Brent's method (interpolation where it helps, bisection where it does
+/// not, so that a kink where a bar yields costs a few steps, not a slow
+/// crawl), until the point is within `tolerance` of the crossing whatever the
+/// angle between line and boundary: where the boundary runs almost along the
+/// line, a tiny distance still means a long way.
+Probe findCrossing(const ExactDomain& d, const Line& line, int branch, Probe a, Probe b, double tolerance) {
+  if (std::fabs(a.f) < std::fabs(b.f)) std::swap(a, b);
+  Probe c = a;
+  double before = 0;  // the step before the last
+  bool bisected = true;
+  for (int i = 0; i < 200; ++i) {
+    double t;
+    if (a.f != c.f && b.f != c.f)  // inverse quadratic interpolation
+      t = a.t * b.f * c.f / ((a.f - b.f) * (a.f - c.f)) + b.t * a.f * c.f / ((b.f - a.f) * (b.f - c.f)) +
+          c.t * a.f * b.f / ((c.f - a.f) * (c.f - b.f));
+    else  // secant
+      t = b.t - b.f * (b.t - a.t) / (b.f - a.f);
+    const double low = std::min((3 * a.t + b.t) * 0.25, b.t), high = std::max((3 * a.t + b.t) * 0.25, b.t);
+    const double resolution = 4 * std::numeric_limits<double>::epsilon();
+    const bool bisect = !(t > low && t < high) || (bisected && std::fabs(t - b.t) >= std::fabs(b.t - c.t) * 0.5) ||
+                        (!bisected && std::fabs(t - b.t) >= std::fabs(c.t - before) * 0.5) ||
+                        (bisected && std::fabs(b.t - c.t) < resolution) || (!bisected && std::fabs(c.t - before) < resolution);
+    if (bisect) t = (a.t + b.t) * 0.5;
+    bisected = bisect;
+    if (!(t != a.t && t != b.t)) break;  // the bracket is down to adjacent doubles
+    Probe s = probeBranch(d, line, branch, t);
+    if (s.f == 0) return s;
+    // The bracket's drop per length: the sine of its angle with the line.
+    const double sine = std::fabs(b.f - a.f) / std::max(separation(a.p, b.p), tolerance);
+    if (std::fabs(s.f) <= tolerance * sine) return s;
+    before = c.t;
+    c = b;
+    if ((a.f < 0) != (s.f < 0)) b = s;
+    else a = s;
+    if (std::fabs(a.f) < std::fabs(b.f)) std::swap(a, b);
+  }
+  return b;
+}
+
+/// Whether an arc whose ends lie at distances a and b (>= 0) on the same
+/// side of the line stays off it, given that it strays from its chord by at
+/// most spread·v·(1 − v) at the fraction v along it: the least of
+/// (1 − v)·a + v·b − spread·v·(1 − v) over 0 < v < 1 is positive.
+bool staysOff(double a, double b, double spread) {
+  if (!(spread < std::numeric_limits<double>::infinity())) return false;  // nothing known of the arc
+  if (std::min(a, b) > 0.25 * spread) return true;  // beyond the envelope's widest
+  // The least lies at v = (a − b + spread) / (2 spread); outside (0, 1) it is an end.
+  const double x = a - b + spread;
+  if (!(x > 0 && x < 2 * spread)) return true;
+  return 4 * spread * a > x * x;
+}
+
+/// How far m lies off the line through a and b.
+double strayFromChord(const DomainNode& a, const DomainNode& b, const DomainNode& m) {
+  const double cn = b.axialForce - a.axialForce, cm = b.moment - a.moment;
+  // Not hypot: this runs for every interval of every search, and no value here overflows.
+  const double length = std::sqrt(cn * cn + cm * cm);
+  if (!(length > 0)) return std::fabs(m.axialForce - a.axialForce) + std::fabs(m.moment - a.moment);
+  return std::fabs(cn * (m.moment - a.moment) - cm * (m.axialForce - a.axialForce)) / length;
+}
+
+/// Calls visit(point) for every place where a branch meets the line: a
+/// crossing between two probes, a probe within `tolerance` of the line, and
+/// an arc that shrinks below `tolerance` next to it (its nearer end). An arc
+/// between two probes on the same side is halved until its ends lie farther
+/// from the line than it strays from its chord (measured at its middle, with
+/// a margin of two for kinks); N is monotonic between two search samples, so
+/// an arc never doubles back further than that.
+template <typename Visit>
+void visitCrossings(const ExactDomain& d, const Line& line, double tolerance, Visit&& visit,
+                    const Line* ahead = nullptr) {
+  // Halvings per search at most, far above what a ray through a sample takes.
+  int budget = 4000;
+  // `middle` and its `stray` off the chord, when prepare worked them out;
+  // else the stray of the arc this one is half of.
+  auto search = [&](auto&& self, int k, const Probe& a, const Probe& b, const DomainNode* knownMiddle,
+                    double stray) -> void {
+    const bool aOn = std::fabs(a.f) <= tolerance, bOn = std::fabs(b.f) <= tolerance;
+    if (!aOn && !bOn && (a.f < 0) != (b.f < 0)) {
+      visit(findCrossing(d, line, k, a, b, tolerance).p);
+      return;
+    }
+    // Half an arc that strayed by s from its chord strays at most 2s from its own.
+    if (!knownMiddle && !aOn && !bOn && staysOff(std::fabs(a.f), std::fabs(b.f), 16 * stray)) return;
+    const double chord = separation(a.p, b.p);
+    if (chord <= tolerance || budget <= 0) {
+      if (!aOn && !bOn && std::min(std::fabs(a.f), std::fabs(b.f)) <= chord)
+        visit(std::fabs(a.f) <= std::fabs(b.f) ? a.p : b.p);
+      return;
+    }
+    Probe middle{(a.t + b.t) * 0.5, {}, 0};
+    if (!(middle.t > a.t && middle.t < b.t)) return;
+    if (knownMiddle) {
+      middle.p = *knownMiddle;
+    } else {
+      --budget;
+      middle.p = pointOnBoundary(d, k, middle.t);
+      stray = strayFromChord(a.p, b.p, middle.p);
+    }
+    middle.f = distanceFrom(line, middle.p);
+    const bool middleOn = std::fabs(middle.f) <= tolerance;
+    if (middleOn) visit(middle.p);
+    // A stretch that lies along the line: its ends have been visited.
+    if (aOn && bOn && middleOn) return;
+    const bool sameSide = !middleOn && (aOn || (a.f < 0) == (middle.f < 0)) && (bOn || (b.f < 0) == (middle.f < 0));
+    if (sameSide && staysOff(std::fabs(a.f), std::fabs(b.f), 8 * stray)) return;
+    self(self, k, a, middle, nullptr, stray);
+    self(self, k, middle, b, nullptr, stray);
+  };
+  // Every sample's distance in one pass over flat arrays, and which
+  // intervals need a look, in loops the compiler vectorises: most intervals
+  // lie far off the line, told apart by the stray worked out once, and are
+  // left without a look at their middle.
+  constexpr int capacity = ExactDomain::maxSearchSamples;
+  const int count = d.searchCount;
+  // Only crossings where `ahead` is positive are wanted: an interval whose
+  // arc stays where it is negative is left alone (a ray's other half).
+  // (Without one, `behind` is −1 everywhere: nothing is away.)
+  const Line behind = ahead ? Line{-ahead->axialWeight, -ahead->momentWeight, -ahead->offset} : Line{0, 0, 1};
+  double f[capacity];
+  bool near[capacity];
+  double fa = distanceFrom(line, DomainNode{d.searchAxial[0], d.searchMoment[0]});
+  double ga = distanceFrom(behind, DomainNode{d.searchAxial[0], d.searchMoment[0]});
+  f[0] = fa;
+  for (int i = 0; i + 1 < count; ++i) {
+    const DomainNode next{d.searchAxial[i + 1], d.searchMoment[i + 1]};
+    const double fb = distanceFrom(line, next), gb = distanceFrom(behind, next);
+    f[i + 1] = fb;
+    const double stray = 2 * d.middleStray[i];
+    const bool close = std::min(std::fabs(fa), std::fabs(fb)) <= std::max(stray, tolerance);
+    const bool away = std::min(ga, gb) > stray + tolerance;
+    near[i] = (((fa < 0) != (fb < 0)) | close) & !away;
+    fa = fb;
+    ga = gb;
+  }
+  for (int i = 0; i < count; ++i)
+    if (std::fabs(f[i]) <= tolerance) visit(DomainNode{d.searchAxial[i], d.searchMoment[i]});
+  for (int i = 0; i + 1 < count; ++i) {
+    if (!near[i] || !(d.searchIntervals >> i & 1)) continue;
+    const Probe from{d.searchParameter[i], {d.searchAxial[i], d.searchMoment[i]}, f[i]};
+    const Probe to{d.searchParameter[i + 1], {d.searchAxial[i + 1], d.searchMoment[i + 1]}, f[i + 1]};
+    const DomainNode middle{d.middleAxial[i], d.middleMoment[i]};
+    search(search, d.searchBranch[i], from, to, &middle, d.middleStray[i]);
+  }
+}
+
+/// The parameter in [a, b] where g is least (golden section): N is convex
+/// along a branch of pivot C, kinks and all, so the least of its samples
+/// brackets its minimum.
+template <typename G>
+double minimise(G g, double a, double b) {
+  constexpr double r = 0.6180339887498949;
+  double x1 = b - r * (b - a), x2 = a + r * (b - a);
+  double g1 = g(x1), g2 = g(x2);
+  // 40 steps take a sample interval to 4e-9 of itself: below 1e-6 of the N
+  // range even where the minimum sits on a kink (a bar leaving yield).
+  for (int i = 0; i < 40; ++i) {
+    if (g1 <= g2) {
+      b = x2;
+      x2 = x1;
+      g2 = g1;
+      x1 = b - r * (b - a);
+      g1 = g(x1);
+    } else {
+      a = x1;
+      x1 = x2;
+      g1 = g2;
+      x2 = a + r * (b - a);
+      g2 = g(x2);
+    }
+  }
+  return g1 <= g2 ? x1 : x2;
+}
+
+/// The shortest text that reads back to the value, as the user typed it.
+std::string shown(double v) {
+  char buffer[64];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+}
+
+constexpr int samples = ExactDomain::samplesPerBranch;
+
+double sampleParameter(int i) { return static_cast<double>(i) / samples; }
+
+}  // namespace
+
+SectionCheck checkSectionSoundness(const SectionData& s) {
+  auto unsound = [](std::string problem) { return SectionCheck{SectionSoundness::unsound, std::move(problem)}; };
+  // The plot's scales (no column) play no part in the check.
+  for (const SectionField& field : sectionFields) {
+    if (!field.column) continue;
+    const double v = s.*field.member;
+    if (!std::isfinite(v)) return unsound(std::string("valore non finito: ") + field.column + " = " + shown(v));
+    if (!(v >= field.lowest && v <= field.highest))
+      return unsound(std::string(field.column) + " = " + shown(v) + " fuori dall'intervallo ammesso: da " +
+                     shown(field.lowest) + " a " + shown(field.highest) + (*field.unit ? " " : "") + field.unit);
+  }
+  if (!(s.topCover + s.bottomCover < s.height))
+    return unsound("c_top + c_bot = " + shown(s.topCover + s.bottomCover) + " deve essere minore di h = " +
+                   shown(s.height));
+  if (!(s.topSteelArea + s.bottomSteelArea <= s.width * s.height))
+    return unsound("A_top + A_bot = " + shown(s.topSteelArea + s.bottomSteelArea) +
+                   " non pu\xc3\xb2 superare l'area della sezione b\xc2\xb7h = " + shown(s.width * s.height));
+  return {};
+}
+
+DomainNode evaluatePlane(const ExactDomain& d, double topStrain, double bottomStrain) {
+  const double h = d.height;
+  const double delta = bottomStrain - topStrain;
+  const double slope = delta * d.inverseHeight;
+  // Where the law of the concrete changes: zero strain and the peak strain.
+  double cuts[4] = {0, h, h, h};
+  int count = 1;
+  if (delta != 0) {
+    const double depthPerStrain = h / delta;
+    for (double target : {0.0, concretePeakStrain}) {
+      double y = (target - topStrain) * depthPerStrain;
+      if (y > 0 && y < h && count < 3) cuts[count++] = y;
+    }
+  }
+  if (count == 3 && cuts[2] < cuts[1]) std::swap(cuts[1], cuts[2]);
+  cuts[count++] = h;
+  Integral concrete;
+  for (int i = 0; i + 1 < count; ++i) addSegment(d, topStrain, slope, cuts[i], cuts[i + 1], concrete);
+
+  const double halfH = h * 0.5;
+  // Forces tension positive, moments about mid-depth, positive with the bottom in tension.
+  const double top = -steelStress(d, topStrain + slope * d.topDepth) * d.topArea;
+  const double bottom = -steelStress(d, topStrain + slope * d.bottomDepth) * d.bottomArea;
+  const double concreteForce = -concrete.force * d.width;
+  const double concreteMoment = -(concrete.moment - halfH * concrete.force) * d.width;
+  DomainNode p;
+  p.axialForce = (top + bottom + concreteForce) * newtonsToKilonewtons;
+  p.moment = (top * (d.topDepth - halfH) + bottom * (d.bottomDepth - halfH) + concreteMoment) *
+             newtonMillimetresToKilonewtonMetres;
+  return p;
+}
+
+DomainNode pointOnBoundary(const ExactDomain& d, int branch, double t) {
+  if (branch < 3) {
+    EdgeStrains e = pivotPlane(d, branchPivot[branch], t, d.compressedTopBarRatio);
+    return evaluatePlane(d, e.compressed, e.other);
+  }
+  // The compressed zone at the bottom: the mirror, run backwards to close the loop.
+  EdgeStrains e = pivotPlane(d, branchPivot[branch], 1 - t, d.compressedBottomBarRatio);
+  return evaluatePlane(d, e.other, e.compressed);
+}
+
+ExactDomain prepareExactDomain(const SectionData& s) {
+  ExactDomain d;
+  d.width = s.width;
+  d.height = s.height;
+  d.topDepth = s.topCover;
+  d.bottomDepth = s.height - s.bottomCover;
+  d.topArea = s.topSteelArea;
+  d.bottomArea = s.bottomSteelArea;
+  d.fcd = cylinderOverCube * s.concreteCubeStrength * s.concreteStrengthFactor * concreteSafety;
+  d.fyd = s.steelYieldStrength * steelSafety;
+  d.ultimateStrain = -s.concreteUltimateStrain;
+  d.steelLimit = s.steelUltimateStrain;
+  d.pivotDepth = (1 - concretePeakStrain / d.ultimateStrain) * s.height;
+  d.inverseHeight = 1 / s.height;
+  // Pivot A turns about the bar on the tension side; where that side has no
+  // steel, about the other bar, the only one whose strain is limited. A bar
+  // at the compressed edge itself stands for the limit of ever steeper planes.
+  const bool topSteel = s.topSteelArea > 0, bottomSteel = s.bottomSteelArea > 0;
+  const double fromTop = bottomSteel || !topSteel ? d.bottomDepth : d.topDepth;
+  const double fromBottom = topSteel || !bottomSteel ? s.height - d.topDepth : s.height - d.bottomDepth;
+  // Without any steel nothing limits the planes' slope: the zone starts at the edge.
+  const double nearest = 1e-6 * s.height;
+  d.compressedTopBarRatio = s.height / (topSteel || bottomSteel ? std::max(fromTop, nearest) : nearest);
+  d.compressedBottomBarRatio = s.height / (topSteel || bottomSteel ? std::max(fromBottom, nearest) : nearest);
+  d.pivotRatio = d.pivotDepth / (s.height - d.pivotDepth);
+  for (int k = 0; k < ExactDomain::branchCount; ++k)
+    for (int i = 0; i <= samples; ++i) d.samples[k][i] = pointOnBoundary(d, k, sampleParameter(i));
+
+  // Both bars at −εsu is the most tension any plane gives: uniform tension.
+  d.atAxialMax = d.samples[0][0];
+  d.axialMax = d.atAxialMax.axialForce;
+  // N falls monotonically along pivots A and B, so the least N lies on the C
+  // branches. Uniform εc2 puts the concrete at fcd and, when fyd <= Es·εc2,
+  // both bars at fyd: nothing carries more, and N falls all along C. With a
+  // stronger steel a rotated plane can carry more: each C branch has its own
+  // least N, found from its own least sample.
+  d.atAxialMin = d.samples[2][samples];
+  double branchMinimum[ExactDomain::branchCount];
+  std::fill(std::begin(branchMinimum), std::end(branchMinimum), notANumber);
+  if (d.fyd > steelModulus * concretePeakStrain) {
+    for (int k : {2, 3}) {
+      int best = 0;
+      for (int i = 1; i <= samples; ++i)
+        if (d.samples[k][i].axialForce < d.samples[k][best].axialForce) best = i;
+      auto n = [&](double t) { return pointOnBoundary(d, k, t).axialForce; };
+      const double t = minimise(n, sampleParameter(std::max(best - 1, 0)), sampleParameter(std::min(best + 1, samples)));
+      DomainNode p = pointOnBoundary(d, k, t);
+      if (d.samples[k][best].axialForce <= p.axialForce) p = d.samples[k][best];
+      else branchMinimum[k] = t;
+      if (p.axialForce < d.atAxialMin.axialForce) d.atAxialMin = p;
+    }
+  }
+  d.axialMin = d.atAxialMin.axialForce;
+
+  int count = 0;
+  // Without steel no plane has a pivot A: its branches shrink to a speck at
+  // the origin, where rounding alone would cross them. B starts there.
+  const bool anySteel = topSteel || bottomSteel;
+  for (int k = 0; k < ExactDomain::branchCount; ++k) {
+    d.branchFirst[k] = count;
+    if (!anySteel && branchPivot[k] == Pivot::a) continue;
+    auto add = [&](double t, const DomainNode& p) {
+      d.searchParameter[count] = t;
+      d.searchAxial[count] = p.axialForce;
+      d.searchMoment[count] = p.moment;
+      ++count;
+    };
+    for (int i = 0; i <= samples; ++i) {
+      const double t = sampleParameter(i);
+      if (i > 0 && branchMinimum[k] > sampleParameter(i - 1) && branchMinimum[k] < t)
+        add(branchMinimum[k], pointOnBoundary(d, k, branchMinimum[k]));
+      add(t, d.samples[k][i]);
+    }
+    // Each interval's middle, for the searches to judge how much it bends.
+    for (int i = d.branchFirst[k]; i + 1 < count; ++i) {
+      d.searchBranch[i] = static_cast<signed char>(k);
+      d.searchIntervals |= uint64_t{1} << i;
+      DomainNode middle = pointOnBoundary(d, k, (d.searchParameter[i] + d.searchParameter[i + 1]) * 0.5);
+      d.middleAxial[i] = middle.axialForce;
+      d.middleMoment[i] = middle.moment;
+      d.middleStray[i] = strayFromChord({d.searchAxial[i], d.searchMoment[i]},
+                                        {d.searchAxial[i + 1], d.searchMoment[i + 1]}, middle);
+    }
+  }
+  d.branchFirst[ExactDomain::branchCount] = d.searchCount = count;
+  double mostMoment = 0;
+  for (int i = 0; i < count; ++i) mostMoment = std::max(mostMoment, std::fabs(d.searchMoment[i]));
+  d.size = std::max(d.axialMax - d.axialMin, mostMoment);
+  return d;
+}
+
+namespace {
+
+/// The tie tolerance of a value: a few units in its last place.
+double tieTolerance(double v) { return boundaryTieUlps * std::numeric_limits<double>::epsilon() * std::fabs(v); }
+
+}  // namespace
+
+MomentRange momentRangeAt(const ExactDomain& d, double n) {
+  MomentRange range;
+  if (n > d.axialMax && n <= d.axialMax + tieTolerance(d.axialMax)) n = d.axialMax;
+  if (n < d.axialMin && n >= d.axialMin - tieTolerance(d.axialMin)) n = d.axialMin;
+  if (!(n >= d.axialMin && n <= d.axialMax)) return range;
+  auto take = [&](const DomainNode& p) {
+    if (!range.exists) range.lowest = range.highest = p.moment;
+    range.lowest = std::min(range.lowest, p.moment);
+    range.highest = std::max(range.highest, p.moment);
+    range.exists = true;
+  };
+  // At a limit the one M there is both, whatever the search makes of a line
+  // that only touches the boundary.
+  if (n == d.axialMax) take(d.atAxialMax);
+  if (n == d.axialMin) take(d.atAxialMin);
+  // To machine precision, not just the 1e-6 asked: a point on MRd± as
+  // printed must get η 1 within a few units in the last place.
+  visitCrossings(d, Line{1, 0, n}, 1e-15 * d.size, take);
+  return range;
+}
+
+double radialUtilisation(const ExactDomain& d, double n, double m, double precision) {
+  if (!std::isfinite(n) || !std::isfinite(m)) return notANumber;
+  if (n == 0 && m == 0) return 0;
+  // Scale S to a unit direction, so that huge or tiny actions compare alike.
+  const double length = portableHypot(n, m);
+  const double sn = n / length, sm = m / length;
+  double nearest = std::numeric_limits<double>::infinity();
+  // The ray's line, sn·M − sm·N = 0; its crossings behind the origin, and the
+  // origin itself where a section without steel has its corner, do not count.
+  // Distances relative to the smaller of S and the domain: near the origin
+  // of a section without steel the boundary and the ray lie close together.
+  const double tolerance = precision * std::min(d.size, length);
+  const Line ahead{sn, sm, 0};
+  visitCrossings(
+      d, Line{-sm, sn, 0}, tolerance,
+      [&](const DomainNode& p) {
+        const double along = p.axialForce * sn + p.moment * sm;
+        if (along > tolerance) nearest = std::min(nearest, along);
+      },
+      &ahead);
+  // The ray meets the domain nowhere but at the origin.
+  if (nearest == std::numeric_limits<double>::infinity()) return nearest;
+  return length / nearest;
+}
+
+std::vector<DomainNode> exactBoundary(const ExactDomain& d, int count) {
+  // Evenly along the line as drawn, not along the planes' parameter: where
+  // both bars yield, a long stretch of planes gives one point. The samples'
+  // chords, in units of each axis' range, tell how far each stretch goes.
+  double nSpan = d.axialMax - d.axialMin, mSpan = 0;
+  for (const auto& branch : d.samples)
+    for (const DomainNode& p : branch) mSpan = std::max(mSpan, std::fabs(p.moment));
+  if (!(nSpan > 0)) nSpan = 1;
+  if (!(mSpan > 0)) mSpan = 1;
+  double lengths[ExactDomain::branchCount][samples] = {};
+  double total = 0;
+  for (int k = 0; k < ExactDomain::branchCount; ++k)
+    for (int i = 0; i < samples; ++i) {
+      const DomainNode &p = d.samples[k][i], &q = d.samples[k][i + 1];
+      double length = portableHypot((q.axialForce - p.axialForce) / nSpan, (q.moment - p.moment) / mSpan);
+      lengths[k][i] = std::isfinite(length) ? length : 0;
+      total += lengths[k][i];
+    }
+  std::vector<DomainNode> points;
+  points.reserve(static_cast<size_t>(count + ExactDomain::branchCount));
+  for (int k = 0; k < ExactDomain::branchCount; ++k) {
+    double branchLength = 0;
+    for (double length : lengths[k]) branchLength += length;
+    const int share = total > 0 ? static_cast<int>(std::ceil(count * branchLength / total)) : count / 6 + 1;
+    for (int j = 0; j < std::max(share, 1); ++j) {
+      // The parameter where the chords reach this point's share of the branch.
+      double target = branchLength * j / std::max(share, 1), t = 0;
+      for (int i = 0; i < samples; ++i) {
+        if (target <= lengths[k][i] || i == samples - 1) {
+          double fraction = lengths[k][i] > 0 ? std::min(target / lengths[k][i], 1.0) : 0;
+          t = (i + fraction) / samples;
+          break;
+        }
+        target -= lengths[k][i];
+      }
+      points.push_back(pointOnBoundary(d, k, t));
+    }
+  }
+  return points;
+}
+
+ExactCheck checkExactly(const ExactDomain& d, double nEd, double mEd) {
+  ExactCheck check;
+  check.axialMin = d.axialMin;
+  check.axialMax = d.axialMax;
+  check.moments = momentRangeAt(d, nEd);
+  check.utilisation = radialUtilisation(d, nEd, mEd);
+  return check;
+}
+
+bool isVerified(const ExactCheck& c, double nEd, double mEd) {
+  // A domain with no extent in N resists nothing: never verified.
+  return c.axialMax > c.axialMin && c.utilisation <= 1 + boundaryTieUlps * std::numeric_limits<double>::epsilon() &&
+         c.moments.exists &&
+         nEd >= c.axialMin - tieTolerance(c.axialMin) && nEd <= c.axialMax + tieTolerance(c.axialMax) &&
+         mEd >= c.moments.lowest - tieTolerance(c.moments.lowest) &&
+         mEd <= c.moments.highest + tieTolerance(c.moments.highest);
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The exact N-M resistance domain of a rectangular section by strain
+// compatibility: parabola-rectangle concrete integrated in closed form over
+// the rectangle, each steel layer lumped at its cover, elastic-perfectly
+// plastic; the admissible strain planes of the three pivots.
+
+#include "domain/domain_nodes.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SectionData;
+
+/// Peak strain of the parabola.
+constexpr double concretePeakStrain = 0.002;
+
+enum class SectionSoundness { sound, unsound };
+
+struct SectionCheck {
+  SectionSoundness soundness = SectionSoundness::sound;
+  std::string problem;  ///< Italian, naming the value, when unsound
+};
+
+/// Whether the exact domain exists and means something for the section:
+/// every value finite and within its range (`sectionFields`; outside it tiny
+/// strengths underflow and huge sizes overflow), c_top + c_bot < h,
+/// A_top + A_bot <= b·h.
+/// No steel at all is sound.
+SectionCheck checkSectionSoundness(const SectionData& section);
+
+/// The section's material and geometry, with the loop of admissible planes
+/// sampled once; built only for a sound section.
+struct ExactDomain {
+  double width = 0, height = 0;
+  double topDepth = 0, bottomDepth = 0;  ///< depths of the two layers below the top edge [mm]
+  double topArea = 0, bottomArea = 0;
+  double fcd = 0, fyd = 0;
+  double ultimateStrain = 0;  ///< |εcu|, compression positive
+  double steelLimit = 0;      ///< εsu
+  double pivotDepth = 0;      ///< pivot C below the more compressed edge
+  // Ratios the planes use again and again, worked out once.
+  double inverseHeight = 0;
+  double compressedTopBarRatio = 0;     ///< h over the bottom bar's depth
+  double compressedBottomBarRatio = 0;  ///< h over the top bar's height above the bottom
+  double pivotRatio = 0;                ///< pivot C's depth over the rest of h
+  /// The boundary loop in six branches: for the compressed zone at the top,
+  /// pivot A, B, C; then at the bottom, C, B, A (each parameter runs 0..1).
+  static constexpr int branchCount = 6;
+  static constexpr int samplesPerBranch = 8;
+  std::array<std::array<DomainNode, samplesPerBranch + 1>, branchCount> samples{};
+  /// The samples the searches start from, branch after branch: the regular
+  /// ones, and on a branch of pivot C the point of its least N as well, so
+  /// that N is monotonic between two of them.
+  static constexpr int maxSearchSamples = branchCount * (samplesPerBranch + 2);
+  int searchCount = 0;
+  std::array<int, branchCount + 1> branchFirst{};  ///< index of each branch's first search sample
+  std::array<double, maxSearchSamples> searchParameter{}, searchAxial{}, searchMoment{};
+  /// The point halfway (in the parameter) from search sample i to the next.
+  std::array<double, maxSearchSamples> middleAxial{}, middleMoment{};
+  std::array<double, maxSearchSamples> middleStray{};  ///< how far that point lies off the chord
+  std::array<signed char, maxSearchSamples> searchBranch{};  ///< the branch of the interval from sample i
+  uint64_t searchIntervals = 0;  ///< bit i: samples i and i + 1 bound an interval of one branch
+  double size = 0;      ///< the larger of the N range and the largest |M| of the samples
+  double axialMax = 0;  ///< NRd,max
+  double axialMin = 0;  ///< NRd,min
+  DomainNode atAxialMax, atAxialMin;
+};
+
+ExactDomain prepareExactDomain(const SectionData& section);
+
+/// N [kN] and M [kN*m] of the plane with these edge strains (compression positive).
+DomainNode evaluatePlane(const ExactDomain& domain, double topStrain, double bottomStrain);
+
+/// The point of branch `branch` (0..5) at parameter t (0..1).
+DomainNode pointOnBoundary(const ExactDomain& domain, int branch, double t);
+
+struct MomentRange {
+  bool exists = false;  ///< false outside [NRd,min, NRd,max]
+  double lowest = 0;    ///< MRd−(N)
+  double highest = 0;   ///< MRd+(N)
+};
+
+/// The lowest and highest M of the domain at axial force n [kN]; an n within
+/// the tie tolerance beyond NRd,min or NRd,max counts as at that limit.
+MomentRange momentRangeAt(const ExactDomain& domain, double n);
+
+/// |S| / |R|, R where the ray from the origin through S first leaves the
+/// domain: 0 at the origin, <= 1 exactly when S is inside. NaN for a
+/// non-finite S; +Inf when the ray meets the domain nowhere but at the origin
+/// (a section without steel under tension or pure bending). `precision`
+/// bounds the distance of R from the boundary, relative to the domain's size:
+/// the default takes η to a few units in its last place, so that it agrees
+/// with MRd± at the boundary.
+double radialUtilisation(const ExactDomain& domain, double n, double m, double precision = 1e-15);
+
+/// The boundary as a closed polyline of `count` points or more (the first is
+/// uniform tension; the loop is not repeated at the end).
+std::vector<DomainNode> exactBoundary(const ExactDomain& domain, int count = 360);
+
+/// Everything the batch reports of one section's design point.
+struct ExactCheck {
+  double axialMin = 0, axialMax = 0;
+  MomentRange moments;
+  double utilisation = 0;
+};
+
+ExactCheck checkExactly(const ExactDomain& domain, double nEd, double mEd);
+
+/// How far past a resistance a design value may lie and still count as on
+/// it: a few units in the last place, so that a point on the boundary as
+/// printed (shortest round-trip digits) is verified.
+constexpr double boundaryTieUlps = 16;
+
+/// Whether the design point is verified: η <= 1, NRd,min <= NEd <= NRd,max
+/// and MRd− <= MEd <= MRd+, each within the tie tolerance. All three must
+/// hold: a verdict never rests on one search alone.
+bool isVerified(const ExactCheck& check, double nEd, double mEd);

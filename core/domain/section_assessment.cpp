@@ -1,0 +1,44 @@
+#include "domain/section_assessment.h"
+
+#include "domain/bounds_check.h"
+#include "domain/section_data.h"
+
+bool haveSameResistance(const SectionData& a, const SectionData& b) {
+  for (const SectionField& field : sectionFields)
+    if (field.resistance && !(a.*field.member == b.*field.member)) return false;
+  return true;
+}
+
+namespace {
+constexpr double roughPrecision = 1e-5;
+}
+
+SectionResistance assessResistance(const SectionData& s) {
+  SectionResistance r;
+  SectionCheck check = checkSectionSoundness(s);
+  if (check.soundness == SectionSoundness::unsound) {
+    r.problem = check.problem;
+    return r;
+  }
+  r.sound = true;
+  r.nodes = computeDomainNodes(s);
+  r.domain = prepareExactDomain(s);
+  for (size_t k = 0; k < r.nodes.size(); ++k) {
+    // A rough η first: a node well within the threshold needs no more.
+    // Warnings need η to a part in a million, not to twelve digits.
+    const double n = r.nodes[k].axialForce, m = r.nodes[k].moment;
+    double eta = radialUtilisation(r.domain, n, m, roughPrecision);
+    if (!(eta <= unsafeNodeUtilisation - 100 * roughPrecision)) eta = radialUtilisation(r.domain, n, m, 1e-9);
+    if (eta > unsafeNodeUtilisation) r.unsafeNodes.push_back({static_cast<int>(k + 1), eta});
+  }
+  return r;
+}
+
+ActionCheck checkActions(const SectionResistance& r, double nEd, double mEd) {
+  ActionCheck a;
+  a.boxCheck = isWithinNodeBounds(r.nodes, nEd, mEd);
+  a.nodesCheck = isInsideNodePolygon(r.nodes, nEd, mEd);
+  a.exact = checkExactly(r.domain, nEd, mEd);
+  a.verified = isVerified(a.exact, nEd, mEd);
+  return a;
+}

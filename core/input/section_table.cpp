@@ -1,0 +1,303 @@
+#include "input/section_table.h"
+
+#include "base/text_encoding.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace {
+
+// A field this long is no spreadsheet cell, a row this wide no section: the
+// rest is dropped so that memory stays flat, and the row is an error.
+constexpr size_t longestField = 1 << 16;
+constexpr size_t mostFields = 1000;
+constexpr size_t shownCellLength = 40;
+
+/// What reading one record found besides its fields.
+struct RecordShape {
+  bool tooLong = false;      ///< a field was cut at longestField
+  bool tooMany = false;      ///< fields beyond mostFields were dropped
+  bool unclosedQuote = false;
+  long long swallowedLines = 0;  ///< line ends inside the unclosed quote
+};
+
+int peekByte(SectionTableReader& r) {
+  if (r.pos < r.end) return static_cast<unsigned char>(r.buffer[r.pos]);
+  if (r.atEnd) return -1;
+  ChunkRead chunk = r.source(r.buffer.data(), r.buffer.size());
+  if (!chunk.failure.empty()) r.readFailure = chunk.failure;
+  if (chunk.count == 0 || !chunk.failure.empty()) {
+    r.atEnd = true;
+    return -1;
+  }
+  r.pos = 0;
+  r.end = chunk.count;
+  r.bytesRead += static_cast<long long>(chunk.count);
+  return static_cast<unsigned char>(r.buffer[0]);
+}
+
+/// Reads one record into r.fields; false at the end of the input. A quoted
+/// field may hold separators and line ends; "" in it is one quote.
+bool readRecord(SectionTableReader& r, char separator, RecordShape& shape) {
+  r.fields.clear();
+  shape = RecordShape{};
+  if (peekByte(r) < 0) return false;
+  r.fields.emplace_back();
+  bool quoted = false, wasQuoted = false;
+  for (;;) {
+    int c = peekByte(r);
+    if (c < 0) {
+      shape.unclosedQuote = quoted;
+      return true;
+    }
+    ++r.pos;
+    std::string& field = r.fields.back();
+    if (quoted) {
+      if (c == '"') {
+        if (peekByte(r) == '"') {
+          ++r.pos;
+        } else {
+          quoted = false;
+          continue;
+        }
+      } else if (c == '\n') {
+        ++shape.swallowedLines;
+      }
+    } else if (c == '"' && !wasQuoted && field.find_first_not_of(" ") == std::string::npos) {
+      quoted = wasQuoted = true;
+      field.clear();
+      continue;
+    } else if (c == separator) {
+      if (r.fields.size() < mostFields) r.fields.emplace_back();
+      else shape.tooMany = true, field.clear();
+      wasQuoted = false;
+      continue;
+    } else if (c == '\n') {
+      return true;
+    } else if (c == '\r') {
+      if (peekByte(r) == '\n') ++r.pos;
+      return true;
+    }
+    if (field.size() < longestField) field += static_cast<char>(c);
+    else shape.tooLong = true;
+  }
+}
+
+std::string trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::string asUtf8(const std::string& text) { return isValidUtf8(text) ? text : windows1252ToUtf8(text); }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+char separatorOfHeader(std::string_view header) {
+  size_t semicolons = 0, tabs = 0, commas = 0;
+  bool quoted = false;
+  for (char c : header) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    semicolons += c == ';';
+    tabs += c == '\t';
+    commas += c == ',';
+  }
+  if (semicolons >= tabs && semicolons >= commas && semicolons > 0) return ';';
+  if (tabs >= commas && tabs > 0) return '\t';
+  return ',';
+}
+
+bool isBlankRecord(const std::vector<std::string>& fields) {
+  return std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return trimmed(f).empty(); });
+}
+
+}  // namespace
+
+TableStatus startSectionTable(SectionTableReader& r, ChunkSource source) {
+  r.source = std::move(source);
+  // The header's own separator is not known yet: read its line whole.
+  RecordShape shape;
+  bool read = readRecord(r, '\0', shape);
+  std::string header = read && !r.fields.empty() ? r.fields[0] : std::string();
+  if (header.rfind("\xef\xbb\xbf", 0) == 0) header.erase(0, 3);
+  // A spreadsheet's "sep=;" line names the separator; the header follows it.
+  char namedSeparator = '\0';
+  if (header.size() == 5 && equalsIgnoringCase(header.substr(0, 4), "sep=") &&
+      (header[4] == ';' || header[4] == ',' || header[4] == '\t')) {
+    namedSeparator = header[4];
+    read = readRecord(r, '\0', shape);
+    header = read && !r.fields.empty() ? r.fields[0] : std::string();
+  }
+  if (!read || r.fields.empty()) {
+    if (!r.readFailure.empty()) {
+      r.problem = "errore di lettura: " + r.readFailure;
+      return TableStatus::readFailed;
+    }
+    r.problem = "tabella senza riga di intestazione";
+    return TableStatus::badHeader;
+  }
+  r.separator = namedSeparator ? namedSeparator : separatorOfHeader(header);
+  r.decimalComma = r.separator != ',';
+  // Split the header like any record.
+  std::vector<std::string> names;
+  {
+    std::string name;
+    bool quoted = false;
+    for (char c : header) {
+      if (c == '"') quoted = !quoted;
+      else if (c == r.separator && !quoted) names.push_back(std::exchange(name, {}));
+      else name += c;
+    }
+    names.push_back(name);
+  }
+  r.headerFields = names.size();
+  if (names.size() > mostFields) {
+    r.problem = "l'intestazione ha " + std::to_string(names.size()) + " campi, al massimo " +
+                std::to_string(mostFields);
+    return TableStatus::badHeader;
+  }
+  std::string missing, repeated;
+  // Where a column is: -1 when absent; a name given twice is anyone's guess.
+  auto find = [&](const char* column, int& at) {
+    at = -1;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (!equalsIgnoringCase(trimmed(names[i]), column)) continue;
+      if (at >= 0) {
+        repeated += std::string(repeated.empty() ? "" : ", ") + column;
+        return;
+      }
+      at = static_cast<int>(i);
+    }
+  };
+  auto require = [&](const char* column, int at) {
+    if (at < 0) missing += std::string(missing.empty() ? "" : ", ") + column;
+  };
+  find(projectColumn, r.projectAt);
+  require(projectColumn, r.projectAt);
+  for (int k = 0; k < sectionFieldCount; ++k) {
+    r.numberAt[static_cast<size_t>(k)] = -1;
+    if (!sectionFields[k].column) continue;
+    find(sectionFields[k].column, r.numberAt[static_cast<size_t>(k)]);
+    require(sectionFields[k].column, r.numberAt[static_cast<size_t>(k)]);
+  }
+  find(labelColumn, r.labelAt);
+  if (!repeated.empty()) {
+    r.problem = "colonna ripetuta nell'intestazione: " + repeated;
+    return TableStatus::badHeader;
+  }
+  if (!missing.empty()) {
+    r.problem = "colonna mancante nell'intestazione: " + missing;
+    return TableStatus::badHeader;
+  }
+  return TableStatus::row;
+}
+
+namespace {
+
+enum class Thousands { none, grouped, ambiguous };
+
+/// Dots as an Italian spreadsheet writes thousands: "1.234,5" (taken, the
+/// dots removed from `text`) or "-3.000" (a dot and three digits, which could
+/// also be a decimal dot: refused, never read as −3).
+Thousands readThousands(std::string& text) {
+  size_t at = text.find('.');
+  if (at == std::string::npos) return Thousands::none;
+  size_t start = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  const size_t comma = text.find(',');
+  const size_t end = comma == std::string::npos ? text.size() : comma;
+  // The leading group: one to three digits, not a lone 0 before a dot.
+  size_t lead = at - start;
+  if (lead < 1 || lead > 3 || (text[start] == '0')) return Thousands::none;
+  for (size_t i = start; i < at; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return Thousands::none;
+  for (size_t i = at; i < end; i += 4) {
+    if (text[i] != '.' || i + 4 > end) return Thousands::none;
+    for (size_t j = i + 1; j < i + 4; ++j)
+      if (!std::isdigit(static_cast<unsigned char>(text[j]))) return Thousands::none;
+  }
+  if (comma == std::string::npos) return Thousands::ambiguous;
+  text.erase(std::remove(text.begin(), text.begin() + static_cast<long>(comma), '.'), text.begin() + static_cast<long>(comma));
+  return Thousands::grouped;
+}
+
+}  // namespace
+
+TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
+  for (;;) {
+    RecordShape shape;
+    if (!readRecord(r, r.separator, shape)) {
+      if (!r.readFailure.empty()) {
+        r.problem = "errore di lettura: " + r.readFailure;
+        return TableStatus::readFailed;
+      }
+      return TableStatus::end;
+    }
+    ++r.rowNumber;
+    if (isBlankRecord(r.fields) && !shape.unclosedQuote) continue;
+    row = TableRow{};
+    row.number = r.rowNumber;
+    auto field = [&](int index) -> const std::string* {
+      return index >= 0 && static_cast<size_t>(index) < r.fields.size() ? &r.fields[static_cast<size_t>(index)]
+                                                                          : nullptr;
+    };
+    const std::string* project = field(r.projectAt);
+    const std::string* label = field(r.labelAt);
+    // A label names the row; an empty one leaves the project's name.
+    const std::string* name = label && !trimmed(*label).empty() ? label : project;
+    row.section.projectName = name ? asUtf8(*name) : std::string();
+    if (shape.unclosedQuote) {
+      row.error = "virgolette aperte in questa riga e mai chiuse: le " + std::to_string(shape.swallowedLines) +
+                  " righe seguenti del file sono andate perse";
+      return TableStatus::row;
+    }
+    if (shape.tooLong) {
+      row.error = "un campo supera " + std::to_string(longestField) + " byte";
+      return TableStatus::row;
+    }
+    if (shape.tooMany) {
+      row.error = "la riga ha pi\xc3\xb9 di " + std::to_string(mostFields) + " campi";
+      return TableStatus::row;
+    }
+    // A field beyond the header's (a decimal comma in a "," table) would be dropped unseen.
+    for (size_t i = r.headerFields; i < r.fields.size(); ++i) {
+      if (trimmed(r.fields[i]).empty()) continue;
+      row.error = "la riga ha " + std::to_string(r.fields.size()) + " campi, l'intestazione " +
+                  std::to_string(r.headerFields);
+      return TableStatus::row;
+    }
+    for (int k = 0; k < sectionFieldCount; ++k) {
+      const char* name = sectionFields[k].column;
+      if (!name) continue;
+      const std::string* cell = field(r.numberAt[static_cast<size_t>(k)]);
+      if (!cell) {
+        row.error = std::string("colonna ") + name + ": cella mancante";
+        return TableStatus::row;
+      }
+      std::string text = trimmed(*cell);
+      if (r.decimalComma) {
+        if (readThousands(text) == Thousands::ambiguous) {
+          std::string shown = asUtf8(trimmed(*cell).substr(0, shownCellLength));
+          row.error = std::string("colonna ") + name + ": \"" + shown +
+                      "\" \xc3\xa8 ambiguo (punto delle migliaia o decimale?): scrivere la virgola decimale";
+          return TableStatus::row;
+        }
+        std::replace(text.begin(), text.end(), ',', '.');
+      }
+      if (!parseDecimalNumber(text, row.section.*sectionFields[k].member)) {
+        std::string shown = asUtf8(trimmed(*cell).substr(0, shownCellLength));
+        row.error = std::string("colonna ") + name + ": \"" + shown + "\" non \xc3\xa8 un numero";
+        return TableStatus::row;
+      }
+      row.readNumbers |= 1u << k;
+    }
+    return TableStatus::row;
+  }
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The section table: a spreadsheet's table of sections, one per row under a
+// header row that names the columns. Read as a stream, one row at a time.
+
+#include "domain/section_data.h"
+#include "input/section_reader.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+/// The header names the columns, matched without regard to case: `project`,
+/// each number of `sectionFields` that has a column, and optionally `label`.
+inline constexpr const char* projectColumn = "project";
+inline constexpr const char* labelColumn = "label";
+
+enum class TableStatus {
+  row,        ///< a row was read (it may carry its own error)
+  end,        ///< no more rows
+  badHeader,  ///< no header, or a column is missing: the whole table is unusable
+  readFailed, ///< the file's bytes could not be read
+};
+
+struct TableRow {
+  long long number = 0;  ///< 1 for the first row under the header
+  SectionData section;   ///< texts in UTF-8; the label, when there is one, as projectName
+  std::string error;     ///< Italian, naming the column and its text; empty when the row is sound
+  unsigned readNumbers = 0;  ///< the numbers read, a bit for each of `sectionFields`
+};
+
+/// The reading state of one table.
+struct SectionTableReader {
+  ChunkSource source;
+  std::vector<char> buffer = std::vector<char>(1 << 16);
+  size_t pos = 0, end = 0;
+  bool atEnd = false;
+  std::string readFailure;
+  long long bytesRead = 0;
+  char separator = ';';
+  bool decimalComma = false;
+  int projectAt = -1, labelAt = -1;             ///< field index of those columns, -1 when absent
+  std::array<int, sectionFieldCount> numberAt{};  ///< field index of each number's column, -1 for none
+  size_t headerFields = 0;                      ///< how many fields the header has
+  long long rowNumber = 0;
+  std::vector<std::string> fields;  ///< the record in hand, reused
+  std::string problem;              ///< Italian, after badHeader or readFailed
+};
+
+/// Reads the header: the separator (";", "," or a tab, the most frequent in
+/// the header), whether a decimal comma is taken (with ";" or a tab), and
+/// where each column is. A byte-order mark is skipped.
+TableStatus startSectionTable(SectionTableReader& reader, ChunkSource source);
+
+/// Reads the next row that holds anything. Texts that are not valid UTF-8 are
+/// taken as Windows-1252. A bad cell gives the row an error; the next row
+/// reads on regardless.
+TableStatus readSectionTableRow(SectionTableReader& reader, TableRow& row);

@@ -1,0 +1,330 @@
+#include "output/batch_record.h"
+
+#include "base/text_encoding.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+void appendNumber(std::string& out, double value, const char* nullText) {
+  if (!std::isfinite(value)) {
+    out += nullText;
+    return;
+  }
+  char buffer[32];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  out.append(buffer, end);
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default:
+      if (static_cast<unsigned char>(c) < 0x20) {
+        static const char hex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += hex[(c >> 4) & 0xf];
+        out += hex[c & 0xf];
+      } else {
+        out += c;
+      }
+    }
+  }
+  out += '"';
+}
+
+void appendCsvText(std::string& out, std::string_view text) {
+  const std::string safe = neutralisedFormula(text);
+  text = safe;
+  if (text.find_first_of(";\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+std::string fixed(double value, int decimals) {
+  if (std::isnan(value)) return "-";
+  if (std::isinf(value)) return value > 0 ? "\xe2\x88\x9e" : "-\xe2\x88\x9e";  // ∞, for people
+  char buffer[64];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
+  if (end == buffer + sizeof buffer) return value > 0 ? ">1e60" : "<-1e60";
+  return std::string(buffer, end);
+}
+
+const char* booleanText(bool value) { return value ? "true" : "false"; }
+
+std::string unsafeNodesText(const SectionResistance& r) {
+  std::string text;
+  for (const UnsafeNode& node : r.unsafeNodes) {
+    if (!text.empty()) text += ' ';
+    // A text field for people and spreadsheets: six decimals, as "4:1.014314".
+    text += std::to_string(node.node);
+    text += ':';
+    text += fixed(node.utilisation, 6);
+  }
+  return text;
+}
+
+/// Code points in UTF-8 text: what a terminal shows as its width.
+size_t displayWidth(std::string_view text) {
+  size_t width = 0;
+  for (char c : text) width += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return width;
+}
+
+/// The text cut or padded to `width` columns; a cut ends in "…".
+std::string fitted(std::string_view text, size_t width, bool alignRight = false) {
+  std::string out;
+  if (displayWidth(text) > width) {
+    size_t kept = 0, i = 0;
+    for (; i < text.size(); ++i) {
+      if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80 && kept++ == width - 1) break;
+    }
+    out = std::string(text.substr(0, i)) + "\xe2\x80\xa6";
+    return out;
+  }
+  std::string padding(width - displayWidth(text), ' ');
+  return alignRight ? padding + std::string(text) : std::string(text) + padding;
+}
+
+constexpr size_t sourceWidth = 24, projectWidth = 28, numberWidth = 11, utilisationWidth = 8;
+
+}  // namespace
+
+std::string neutralisedFormula(std::string_view text) {
+  // What a spreadsheet would run as a formula, kept as text by a leading "'".
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos)
+    return "'" + std::string(text);
+  return std::string(text);
+}
+
+Verdict verdictOf(const BatchRecord& r) {
+  if (!r.resistance || !r.error.empty()) return Verdict::error;
+  return r.check.verified ? Verdict::verified : Verdict::notVerified;
+}
+
+std::string shortestNumber(double value) {
+  std::string out;
+  appendNumber(out, value, "");
+  return out;
+}
+
+std::string recordPlace(const BatchRecord& r) {
+  return r.row > 0 ? r.source + ", riga " + std::to_string(r.row) : r.source;
+}
+
+namespace {
+
+/// A record's value in one column, before a format writes it.
+enum class CellKind { none, text, number, boolean, nodes, unsafeNodes };
+
+struct Cell {
+  CellKind kind = CellKind::none;
+  std::string_view text;
+  double number = 0;
+  bool boolean = false;
+  const SectionResistance* resistance = nullptr;
+};
+
+Cell textCell(std::string_view text) { return {CellKind::text, text}; }
+Cell numberCell(double value) { return {CellKind::number, {}, value}; }
+Cell booleanCell(bool value) { return {CellKind::boolean, {}, 0, value}; }
+
+/// The record's columns, in order: the CSV header and line and the JSON line
+/// all come from this list.
+struct RecordColumn {
+  const char* key;
+  bool inCsv;
+  Cell (*cell)(const BatchRecord& record);
+};
+
+const ExactCheck* exactOf(const BatchRecord& r) { return r.resistance ? &r.check.exact : nullptr; }
+
+constexpr RecordColumn recordColumns[] = {
+    {"source", true, [](const BatchRecord& r) { return textCell(r.source); }},
+    {"row", true, [](const BatchRecord& r) { return r.row > 0 ? numberCell(static_cast<double>(r.row)) : Cell{}; }},
+    {"project", true, [](const BatchRecord& r) { return textCell(r.project); }},
+    {"n_ed", true, [](const BatchRecord& r) { return r.hasActions ? numberCell(r.nEd) : Cell{}; }},
+    {"m_ed", true, [](const BatchRecord& r) { return r.hasActions ? numberCell(r.mEd) : Cell{}; }},
+    {"n_rd_min", true, [](const BatchRecord& r) { return exactOf(r) ? numberCell(exactOf(r)->axialMin) : Cell{}; }},
+    {"n_rd_max", true, [](const BatchRecord& r) { return exactOf(r) ? numberCell(exactOf(r)->axialMax) : Cell{}; }},
+    {"m_rd_min", true,
+     [](const BatchRecord& r) {
+       return exactOf(r) && exactOf(r)->moments.exists ? numberCell(exactOf(r)->moments.lowest) : Cell{};
+     }},
+    {"m_rd_max", true,
+     [](const BatchRecord& r) {
+       return exactOf(r) && exactOf(r)->moments.exists ? numberCell(exactOf(r)->moments.highest) : Cell{};
+     }},
+    {"utilisation", true, [](const BatchRecord& r) { return exactOf(r) ? numberCell(exactOf(r)->utilisation) : Cell{}; }},
+    {"box_check", true, [](const BatchRecord& r) { return exactOf(r) ? booleanCell(r.check.boxCheck) : Cell{}; }},
+    {"nodes_check", true, [](const BatchRecord& r) { return exactOf(r) ? booleanCell(r.check.nodesCheck) : Cell{}; }},
+    {"exact_check", true, [](const BatchRecord& r) { return exactOf(r) ? booleanCell(r.check.verified) : Cell{}; }},
+    {"nodes", false,
+     [](const BatchRecord& r) { return r.resistance ? Cell{CellKind::nodes, {}, 0, false, r.resistance} : Cell{}; }},
+    {"unsafe_nodes", true,
+     [](const BatchRecord& r) {
+       return r.resistance ? Cell{CellKind::unsafeNodes, {}, 0, false, r.resistance} : Cell{};
+     }},
+    {"error", true, [](const BatchRecord& r) { return r.error.empty() ? Cell{} : textCell(r.error); }},
+};
+
+void appendCsvCell(std::string& out, const Cell& c) {
+  switch (c.kind) {
+  case CellKind::none: break;
+  case CellKind::text: appendCsvText(out, c.text); break;
+  case CellKind::number: appendNumber(out, c.number, ""); break;
+  case CellKind::boolean: out += booleanText(c.boolean); break;
+  case CellKind::nodes: break;  // not a CSV column
+  case CellKind::unsafeNodes: out += unsafeNodesText(*c.resistance); break;
+  }
+}
+
+void appendJsonCell(std::string& out, const Cell& c) {
+  switch (c.kind) {
+  case CellKind::none: out += "null"; break;
+  case CellKind::text: appendJsonString(out, c.text); break;
+  case CellKind::number: appendNumber(out, c.number, "null"); break;
+  case CellKind::boolean: out += booleanText(c.boolean); break;
+  case CellKind::nodes:
+    out += '[';
+    for (size_t k = 0; k < c.resistance->nodes.size(); ++k) {
+      if (k > 0) out += ',';
+      out += '[';
+      appendNumber(out, c.resistance->nodes[k].axialForce, "null");
+      out += ',';
+      appendNumber(out, c.resistance->nodes[k].moment, "null");
+      out += ']';
+    }
+    out += ']';
+    break;
+  case CellKind::unsafeNodes:
+    out += '[';
+    for (size_t k = 0; k < c.resistance->unsafeNodes.size(); ++k) {
+      const UnsafeNode& node = c.resistance->unsafeNodes[k];
+      if (k > 0) out += ',';
+      out += "{\"node\":" + std::to_string(node.node) + ",\"utilisation\":";
+      appendNumber(out, node.utilisation, "null");
+      out += '}';
+    }
+    out += ']';
+    break;
+  }
+}
+
+}  // namespace
+
+std::string csvHeader() {
+  std::string out;
+  for (const RecordColumn& column : recordColumns) {
+    if (!column.inCsv) continue;
+    if (!out.empty()) out += ';';
+    out += column.key;
+  }
+  return out + '\n';
+}
+
+std::string csvLine(const BatchRecord& r) {
+  std::string out;
+  out.reserve(256);
+  bool first = true;
+  for (const RecordColumn& column : recordColumns) {
+    if (!column.inCsv) continue;
+    if (!first) out += ';';
+    first = false;
+    appendCsvCell(out, column.cell(r));
+  }
+  out += '\n';
+  return out;
+}
+
+std::string jsonLine(const BatchRecord& r) {
+  std::string out;
+  out.reserve(768);
+  char separator = '{';
+  for (const RecordColumn& column : recordColumns) {
+    out += separator;
+    separator = ',';
+    out += '"';
+    out += column.key;
+    out += "\":";
+    appendJsonCell(out, column.cell(r));
+  }
+  out += "}\n";
+  return out;
+}
+
+std::string textHeader() {
+  return fitted("Sorgente", sourceWidth) + " " + fitted("Progetto", projectWidth) + " " +
+         fitted("NEd [kN]", numberWidth, true) + " " + fitted("MEd [kNm]", numberWidth, true) + " " +
+         fitted("MRd- [kNm]", numberWidth, true) + " " + fitted("MRd+ [kNm]", numberWidth, true) + " " +
+         fitted("\xce\xb7", utilisationWidth, true) + "  Esito\n";
+}
+
+/// "file:row" in its column: a long name loses its beginning, never the row.
+std::string fittedPlace(const BatchRecord& r) {
+  const std::string row = r.row > 0 ? ":" + std::to_string(r.row) : std::string();
+  const std::string source = printableText(r.source);
+  if (displayWidth(source) + row.size() <= sourceWidth) return fitted(source + row, sourceWidth);
+  // The last code points of the name that fit after "…".
+  const size_t room = sourceWidth > row.size() + 1 ? sourceWidth - row.size() - 1 : 0;
+  size_t start = source.size(), kept = 0;
+  while (start > 0 && kept < room) {
+    --start;
+    kept += (static_cast<unsigned char>(source[start]) & 0xc0) != 0x80;
+  }
+  return fitted("\xe2\x80\xa6" + source.substr(start) + row, sourceWidth);
+}
+
+std::string textLine(const BatchRecord& r) {
+  std::string out = fittedPlace(r) + " " + fitted(printableText(r.project), projectWidth) + " ";
+  auto number = [&](double v, bool known, int decimals, size_t width) {
+    out += fitted(known ? fixed(v, decimals) : "-", width, true);
+    out += ' ';
+  };
+  number(r.nEd, r.hasActions, 2, numberWidth);
+  number(r.mEd, r.hasActions, 2, numberWidth);
+  const bool moments = r.resistance && r.check.exact.moments.exists;
+  number(r.check.exact.moments.lowest, moments, 2, numberWidth);
+  number(r.check.exact.moments.highest, moments, 2, numberWidth);
+  number(r.check.exact.utilisation, r.resistance != nullptr, 3, utilisationWidth);
+  switch (verdictOf(r)) {
+  case Verdict::verified: out += " verificata"; break;
+  case Verdict::notVerified: out += " NON verificata"; break;
+  case Verdict::error: out += " errore"; break;
+  }
+  out += '\n';
+  return out;
+}
+
+void countRecord(BatchCounts& counts, const BatchRecord& r) {
+  switch (verdictOf(r)) {
+  case Verdict::verified: ++counts.verified; break;
+  case Verdict::notVerified: ++counts.notVerified; break;
+  case Verdict::error: ++counts.errors; break;
+  }
+}
+
+std::string textSummary(const BatchCounts& c) {
+  return "\nSezioni: " + std::to_string(c.verified + c.notVerified + c.errors) + " (verificate " +
+         std::to_string(c.verified) + ", non verificate " + std::to_string(c.notVerified) + ", con errori " +
+         std::to_string(c.errors) + ")\n";
+}
+
+std::string unsafeNodeWarning(const UnsafeNode& node) {
+  const std::string eta = fixed(node.utilisation, 6);
+  return "il nodo " + std::to_string(node.node) + " \xc3\xa8 fuori dal dominio esatto (\xce\xb7 = " + eta + ")";
+}

@@ -1,0 +1,193 @@
+#include "output/batch_report.h"
+
+#include "domain/section_data.h"
+#include "output/domain_svg.h"
+#include "output/node_value_format.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+constexpr const char* styleSheet = R"(
+body { font-family: sans-serif; font-size: 10.5pt; color: #111; margin: 1.5em; }
+h1 { font-size: 17pt; margin: 0 0 .2em; }
+h2 { font-size: 13pt; margin: 0 0 .4em; }
+table { border-collapse: collapse; }
+th, td { padding: .15em .5em; text-align: left; border-bottom: 1px solid #ddd; }
+td.n { text-align: right; font-variant-numeric: tabular-nums; }
+.meta { color: #444; margin: 0 0 1em; }
+.verificata { background: #c8e6c9; color: #1b5e20; font-weight: bold; }
+.non-verificata { background: #ffcdd2; color: #b71c1c; font-weight: bold; }
+.errore { background: #ffe0b2; color: #e65100; font-weight: bold; }
+.section { margin-top: 2em; }
+.columns { display: flex; gap: 2em; align-items: flex-start; }
+.avvisi { color: #8d4a00; margin: .4em 0; padding-left: 1.2em; }
+pre.nodi { font-size: 8.5pt; margin: 0; }
+.figura svg { width: 100%; height: auto; max-width: 190mm; }
+@page { size: A4; margin: 12mm; }
+@media print {
+  body { margin: 0; font-size: 9pt; }
+  .section { break-before: page; page-break-before: always; margin-top: 0; }
+  .figura svg { max-height: 125mm; }
+  pre.nodi { font-size: 7.5pt; }
+}
+)";
+
+std::string number(double v, int decimals) {
+  if (std::isnan(v)) return "\xe2\x80\x93";
+  if (std::isinf(v)) return v > 0 ? "+\xe2\x88\x9e" : "\xe2\x88\x92\xe2\x88\x9e";
+  char buffer[64];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals).ptr;
+  if (end == buffer + sizeof buffer) return "\xe2\x80\x93";
+  return std::string(buffer, end);
+}
+
+/// All the digits of a value as read: the data as the engineer typed it.
+std::string exact(double v) {
+  if (!std::isfinite(v)) return number(v, 0);
+  char buffer[32];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+  return std::string(buffer, end);
+}
+
+const char* verdictClass(Verdict v) {
+  switch (v) {
+  case Verdict::verified: return "verificata";
+  case Verdict::notVerified: return "non-verificata";
+  case Verdict::error: return "errore";
+  }
+  return "errore";
+}
+
+const char* verdictText(Verdict v) {
+  switch (v) {
+  case Verdict::verified: return "verificata";
+  case Verdict::notVerified: return "non verificata";
+  case Verdict::error: return "errore";
+  }
+  return "errore";
+}
+
+std::string place(const BatchRecord& r) {
+  return escapedForMarkup(neutralisedFormula(r.row > 0 ? r.source + ", riga " + std::to_string(r.row) : r.source));
+}
+
+/// A text the file gave: copied from the report into a spreadsheet, never a formula.
+std::string typed(std::string_view text) { return escapedForMarkup(neutralisedFormula(text)); }
+
+void appendRow(std::string& out, std::string_view label, std::string_view value, std::string_view unit) {
+  out += "<tr><th>";
+  out += label;
+  out += "</th><td class=\"n\">";
+  out += value;
+  out += "</td><td>";
+  out += unit;
+  out += "</td></tr>\n";
+}
+
+std::string dataTable(const ReportEntry& e) {
+  const SectionData& s = *e.section;
+  const std::string none = "\xe2\x80\x93";
+  std::string out = "<table class=\"dati\"><caption>Dati della sezione</caption>\n";
+  appendRow(out, "Progetto", typed(e.record->project), "");
+  for (int k = 0; k < sectionFieldCount; ++k) {
+    const SectionField& field = sectionFields[k];
+    // What the row did not give stays blank, never a 0 that was not typed;
+    // a table has no plot scales.
+    const bool shown = (e.readNumbers >> k & 1u) && !(e.fromTable && !field.column);
+    appendRow(out, field.label, shown ? exact(s.*field.member) : none, field.unit);
+  }
+  appendRow(out, "Esportazione", e.fromTable ? none : escapedForMarkup(s.exportChoice), "");
+  out += "</table>\n";
+  return out;
+}
+
+std::string resultsTable(const BatchRecord& r) {
+  const ExactCheck& x = r.check.exact;
+  const bool moments = x.moments.exists;
+  const std::string none = "\xe2\x80\x93";
+  std::string out = "<table class=\"risultati\"><caption>Resistenza (dominio esatto)</caption>\n";
+  appendRow(out, "N<sub>Rd,min</sub>", number(x.axialMin, 2), "kN");
+  appendRow(out, "N<sub>Rd,max</sub>", number(x.axialMax, 2), "kN");
+  appendRow(out, "M<sub>Rd\xe2\x88\x92</sub>(N<sub>Ed</sub>)", moments ? number(x.moments.lowest, 2) : none, "kN\xc2\xb7m");
+  appendRow(out, "M<sub>Rd+</sub>(N<sub>Ed</sub>)", moments ? number(x.moments.highest, 2) : none, "kN\xc2\xb7m");
+  appendRow(out, "\xce\xb7", number(x.utilisation, 4), "");
+  appendRow(out, "Verifica nei limiti (nodi 1, 4, 7, 10)", r.check.boxCheck ? "s\xc3\xac" : "no", "");
+  appendRow(out, "Verifica nel poligono dei nodi", r.check.nodesCheck ? "s\xc3\xac" : "no", "");
+  out += "</table>\n";
+  return out;
+}
+
+std::string nodesTable(const SectionResistance& resistance) {
+  std::string out = "<pre class=\"nodi\">NODO;Nrd [KN];Mrd [KN*m]\n";
+  for (size_t k = 0; k < resistance.nodes.size(); ++k)
+    out += std::to_string(k + 1) + ";" + formatNodeValue(resistance.nodes[k].axialForce) + ";" +
+           formatNodeValue(resistance.nodes[k].moment) + "\n";
+  out += "</pre>\n";
+  return out;
+}
+
+}  // namespace
+
+std::string reportBeginning(std::string_view date, std::string_view version, const BatchCounts& c) {
+  std::string out = "<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n"
+                    "<title>Verifica a presso-flessione retta - dominio N-M</title>\n<style>";
+  out += styleSheet;
+  out += "</style>\n</head>\n<body>\n<header>\n<h1>Verifica a presso-flessione retta &ndash; dominio N-M esatto</h1>\n";
+  out += "<p class=\"meta\">Data: " + escapedForMarkup(date) + " &middot; Programma: " + escapedForMarkup(version) +
+         "<br>Sezioni: " + std::to_string(c.verified + c.notVerified + c.errors) +
+         " &middot; <span class=\"verificata\">verificate " + std::to_string(c.verified) +
+         "</span> &middot; <span class=\"non-verificata\">non verificate " + std::to_string(c.notVerified) +
+         "</span> &middot; <span class=\"errore\">con errori " + std::to_string(c.errors) + "</span></p>\n</header>\n";
+  out += "<table class=\"riepilogo\">\n<thead><tr><th>#</th><th>Sorgente</th><th>Progetto</th>"
+         "<th>N<sub>Ed</sub> [kN]</th><th>M<sub>Ed</sub> [kN&middot;m]</th><th>M<sub>Rd&minus;</sub> [kN&middot;m]</th>"
+         "<th>M<sub>Rd+</sub> [kN&middot;m]</th><th>&eta;</th><th>Esito</th></tr></thead>\n<tbody>\n";
+  return out;
+}
+
+std::string reportSummaryRow(const ReportEntry& e, long long index) {
+  const BatchRecord& r = *e.record;
+  const Verdict v = verdictOf(r);
+  const bool checked = r.resistance != nullptr;
+  const bool moments = checked && r.check.exact.moments.exists;
+  const std::string none = "\xe2\x80\x93";
+  std::string out = "<tr><td class=\"n\">" + std::to_string(index) + "</td><td>" + place(r) + "</td><td>" +
+                    typed(r.project) + "</td>";
+  out += "<td class=\"n\">" + (r.hasActions ? number(r.nEd, 2) : none) + "</td>";
+  out += "<td class=\"n\">" + (r.hasActions ? number(r.mEd, 2) : none) + "</td>";
+  out += "<td class=\"n\">" + (moments ? number(r.check.exact.moments.lowest, 2) : none) + "</td>";
+  out += "<td class=\"n\">" + (moments ? number(r.check.exact.moments.highest, 2) : none) + "</td>";
+  out += "<td class=\"n\">" + (checked ? number(r.check.exact.utilisation, 3) : none) + "</td>";
+  out += std::string("<td class=\"") + verdictClass(v) + "\">" + verdictText(v) + "</td></tr>\n";
+  return out;
+}
+
+std::string reportSummaryEnd() { return "</tbody>\n</table>\n"; }
+
+std::string reportSection(const ReportEntry& e, long long index) {
+  const BatchRecord& r = *e.record;
+  const Verdict v = verdictOf(r);
+  std::string out = "<section class=\"section\">\n<h2>" + std::to_string(index) + ". " + typed(r.project) +
+                    " <small>(" + place(r) + ")</small> <span class=\"" + verdictClass(v) + "\">" +
+                    verdictText(v) + "</span></h2>\n";
+  if (!r.error.empty()) out += "<p class=\"errore\">" + typed(r.error) + "</p>\n";
+  out += "<div class=\"columns\">\n";
+  if (e.section) out += dataTable(e);
+  if (r.resistance) {
+    out += "<div>\n" + resultsTable(r);
+    if (!r.resistance->unsafeNodes.empty()) {
+      out += "<ul class=\"avvisi\">\n";
+      for (const UnsafeNode& node : r.resistance->unsafeNodes)
+        out += "<li>" + escapedForMarkup(unsafeNodeWarning(node)) + "</li>\n";
+      out += "</ul>\n";
+    }
+    out += nodesTable(*r.resistance) + "</div>\n";
+  }
+  out += "</div>\n";
+  if (!e.svg.empty()) out += "<div class=\"figura\">\n" + e.svg + "</div>\n";
+  out += "</section>\n";
+  return out;
+}
+
+std::string reportEnd() { return "</body>\n</html>\n"; }

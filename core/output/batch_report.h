@@ -1,0 +1,33 @@
+#pragma once
+// The printable HTML report of a batch: one self-contained file, written in
+// pieces so that a long batch never holds it whole.
+
+#include "output/batch_record.h"
+
+#include <string>
+
+struct SectionData;
+
+/// One section of the report.
+struct ReportEntry {
+  const BatchRecord* record = nullptr;
+  const SectionData* section = nullptr;  ///< null when nothing was read
+  bool fromTable = false;                 ///< a table's row: no scales, no export choice
+  std::string svg;                        ///< the picture, empty on an error
+  unsigned readNumbers = ~0u;             ///< the section's numbers that were read (a bit for each of `sectionFields`)
+};
+
+/// The document up to the summary's rows: title, date, version, the counts.
+std::string reportBeginning(std::string_view date, std::string_view version, const BatchCounts& counts);
+
+/// One row of the summary table, `index` counting from 1.
+std::string reportSummaryRow(const ReportEntry& entry, long long index);
+
+/// Closes the summary; the sections follow.
+std::string reportSummaryEnd();
+
+/// One section on a page of its own: its data, results, warnings, the twelve
+/// nodes in the table's format, and its picture.
+std::string reportSection(const ReportEntry& entry, long long index);
+
+std::string reportEnd();

@@ -1,0 +1,276 @@
+#include "output/domain_svg.h"
+
+#include "base/portable_math.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double plotLeft = 80, plotRight = 770, plotTop = 60, plotBottom = 520;
+constexpr double padding = 0.06;  // of each range, around the data
+constexpr const char* domainColour = "#1565c0";
+constexpr const char* nodesColour = "#424242";
+constexpr const char* verifiedColour = "#2e7d32";
+constexpr const char* notVerifiedColour = "#c62828";
+constexpr const char* axisColour = "#000000";
+
+void appendFixed(std::string& out, double v, int decimals = 2) {
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+  // Too long for fixed notation: the shortest form, with an exponent.
+  if (error != std::errc()) end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+  out.append(buffer, end);
+}
+
+/// The label of a tick: no decimals unless the step needs them; an exponent
+/// for values no one reads digit by digit.
+std::string tickLabel(double v, double step) {
+  int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
+  std::string out;
+  if (std::fabs(v) < step * 1e-9) v = 0;
+  if (std::fabs(v) >= 1e15) {
+    char buffer[32];
+    out.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 3).ptr);
+  } else {
+    appendFixed(out, v, std::min(decimals, 6));
+  }
+  // A minus sign, not a hyphen, as print wants it.
+  if (!out.empty() && out[0] == '-') out.replace(0, 1, "\xe2\x88\x92");
+  return out;
+}
+
+/// The ranges shown. Differences are taken by halves: values near the
+/// largest double must not overflow to infinity and NaN.
+struct Frame {
+  double nMin = -1, nMax = 1, mMin = -1, mMax = 1;
+  double x(double n) const { return plotLeft + (n / 2 - nMin / 2) / (nMax / 2 - nMin / 2) * (plotRight - plotLeft); }
+  double y(double m) const { return plotBottom - (m / 2 - mMin / 2) / (mMax / 2 - mMin / 2) * (plotBottom - plotTop); }
+};
+
+/// The range widened by `padding` of its span on each side, within the doubles.
+void pad(double& low, double& high) {
+  const double halfSpan = high / 2 - low / 2;
+  const double step = halfSpan > 0 ? 2 * padding * halfSpan : 1;
+  const double largest = std::numeric_limits<double>::max();
+  low = low > -largest + step ? low - step : -largest;
+  high = high < largest - step ? high + step : largest;
+}
+
+void include(Frame& f, double n, double m, bool& any) {
+  if (!std::isfinite(n) || !std::isfinite(m)) return;
+  if (!any) {
+    f.nMin = f.nMax = n;
+    f.mMin = f.mMax = m;
+    any = true;
+    return;
+  }
+  f.nMin = std::min(f.nMin, n);
+  f.nMax = std::max(f.nMax, n);
+  f.mMin = std::min(f.mMin, m);
+  f.mMax = std::max(f.mMax, m);
+}
+
+Frame frameFor(const std::vector<DomainNode>& boundary, const DomainNodes& nodes,
+               const std::vector<ActionPoint>& actions) {
+  Frame f;
+  bool any = false;
+  include(f, 0, 0, any);
+  for (const DomainNode& p : boundary) include(f, p.axialForce, p.moment, any);
+  for (const DomainNode& p : nodes) include(f, p.axialForce, p.moment, any);
+  for (const ActionPoint& a : actions) include(f, a.axialForce, a.moment, any);
+  pad(f.nMin, f.nMax);
+  pad(f.mMin, f.mMax);
+  return f;
+}
+
+void appendPoints(std::string& out, const Frame& f, double n, double m) {
+  appendFixed(out, f.x(n), 3);
+  out += ',';
+  appendFixed(out, f.y(m), 3);
+  out += ' ';
+}
+
+void appendText(std::string& out, double x, double y, std::string_view anchor, std::string_view text,
+                int size = 12, std::string_view extra = "") {
+  out += "<text x=\"";
+  appendFixed(out, x, 3);
+  out += "\" y=\"";
+  appendFixed(out, y, 3);
+  out += "\" text-anchor=\"";
+  out += anchor;
+  out += "\" font-size=\"" + std::to_string(size) + "\"";
+  if (!extra.empty()) {
+    out += ' ';
+    out += extra;
+  }
+  out += '>';
+  out += escapedForMarkup(text);
+  out += "</text>\n";
+}
+
+void appendLine(std::string& out, double x1, double y1, double x2, double y2, std::string_view style) {
+  out += "<line x1=\"";
+  appendFixed(out, x1);
+  out += "\" y1=\"";
+  appendFixed(out, y1);
+  out += "\" x2=\"";
+  appendFixed(out, x2);
+  out += "\" y2=\"";
+  appendFixed(out, y2);
+  out += "\" ";
+  out += style;
+  out += "/>\n";
+}
+
+/// The round values from `low` to `high` at `step`, zero left out (the
+/// origin has its own label). Taken by index, as a sum of steps would drift
+/// off the round values; never more than a few dozen, whatever the values.
+std::vector<double> tickValues(double low, double high, double step) {
+  std::vector<double> ticks;
+  if (!(step > 0) || !std::isfinite(step) || !(high / step - low / step <= 64)) return ticks;
+  const double first = std::ceil(low / step);
+  for (double i = first; i * step <= high && ticks.size() < 64; ++i)
+    if (i != 0) ticks.push_back(i * step);
+  return ticks;
+}
+
+void appendAxes(std::string& out, const Frame& f) {
+  const double x0 = f.x(0), y0 = f.y(0);
+  const std::string axisStyle = std::string("stroke=\"") + axisColour + "\" stroke-width=\"1\"";
+  out += "<g id=\"assi\">\n";
+  appendLine(out, plotLeft, y0, plotRight, y0, axisStyle);
+  appendLine(out, x0, plotTop, x0, plotBottom, axisStyle);
+  const double nStep = roundTickStep(f.nMax / 2 - f.nMin / 2, 4), mStep = roundTickStep(f.mMax / 2 - f.mMin / 2, 4);
+  for (double n : tickValues(f.nMin, f.nMax, nStep)) {
+    appendLine(out, f.x(n), y0 - 4, f.x(n), y0 + 4, axisStyle);
+    appendText(out, f.x(n), y0 + 18, "middle", tickLabel(n, nStep), 11);
+  }
+  for (double m : tickValues(f.mMin, f.mMax, mStep)) {
+    appendLine(out, x0 - 4, f.y(m), x0 + 4, f.y(m), axisStyle);
+    appendText(out, x0 - 8, f.y(m) + 4, "end", tickLabel(m, mStep), 11);
+  }
+  appendText(out, x0 - 8, y0 + 18, "end", "0", 11);
+  appendText(out, plotRight, y0 + 36, "end", "N [kN]", 13, "font-style=\"italic\"");
+  appendText(out, x0 + 10, plotTop + 4, "start", "M [kN\xc2\xb7m]", 13, "font-style=\"italic\"");
+  out += "</g>\n";
+}
+
+void appendLegend(std::string& out) {
+  const double y = 565;
+  out += "<g id=\"legenda\" font-size=\"12\">\n";
+  appendLine(out, 80, y, 110, y, std::string("stroke=\"") + domainColour + "\" stroke-width=\"2.5\"");
+  appendText(out, 116, y + 4, "start", "dominio esatto");
+  appendLine(out, 240, y, 270, y, std::string("stroke=\"") + nodesColour + "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"");
+  appendText(out, 276, y + 4, "start", "poligono dei 12 nodi");
+  out += std::string("<circle cx=\"440\" cy=\"") + std::to_string(static_cast<int>(y)) + "\" r=\"5\" fill=\"" +
+         verifiedColour + "\"/>\n";
+  appendText(out, 450, y + 4, "start", "sollecitazione verificata");
+  out += std::string("<circle cx=\"610\" cy=\"") + std::to_string(static_cast<int>(y)) + "\" r=\"5\" fill=\"" +
+         notVerifiedColour + "\"/>\n";
+  appendText(out, 620, y + 4, "start", "non verificata");
+  out += "</g>\n";
+}
+
+}  // namespace
+
+std::string escapedForMarkup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    // U+FFFE and U+FFFF are not characters XML allows.
+    if (c == '\xef' && text.substr(i, 2) == "\xef\xbf" && i + 2 < text.size() &&
+        (text[i + 2] == '\xbe' || text[i + 2] == '\xbf')) {
+      out += "\xef\xbf\xbd";
+      i += 2;
+      continue;
+    }
+    switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    case '\'': out += "&#39;"; break;
+    default:
+      // Control characters are not allowed in XML at all.
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') out += ' ';
+      else out += c;
+    }
+  }
+  return out;
+}
+
+double roundTickStep(double span, int count) {
+  if (!(span > 0) || !std::isfinite(span)) return 1;
+  const double raw = span / count;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0})
+    if (factor * power >= raw) return factor * power;
+  return 10 * power;
+}
+
+std::string domainSvg(std::string_view title, const std::vector<DomainNode>& boundary, const DomainNodes& nodes,
+                      const std::vector<ActionPoint>& actions) {
+  const Frame f = frameFor(boundary, nodes, actions);
+  std::string out;
+  out.reserve(16384 + boundary.size() * 20);
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(svgWidth) +
+         "\" height=\"" + std::to_string(svgHeight) + "\" viewBox=\"0 0 " + std::to_string(svgWidth) + " " +
+         std::to_string(svgHeight) + "\" font-family=\"sans-serif\">\n";
+  out += "<title>" + escapedForMarkup(title) + " - dominio N-M</title>\n";
+  out += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(svgWidth) + "\" height=\"" + std::to_string(svgHeight) +
+         "\" fill=\"#ffffff\"/>\n";
+  appendText(out, svgWidth / 2.0, 32, "middle", title, 18, "font-weight=\"bold\"");
+  appendAxes(out, f);
+
+  out += "<polygon id=\"dominio-esatto\" fill=\"";
+  out += domainColour;
+  out += "\" fill-opacity=\"0.08\" stroke=\"";
+  out += domainColour;
+  out += "\" stroke-width=\"2.5\" stroke-linejoin=\"round\" points=\"";
+  for (const DomainNode& p : boundary) appendPoints(out, f, p.axialForce, p.moment);
+  out += "\"/>\n";
+
+  out += "<polygon id=\"nodi\" fill=\"none\" stroke=\"";
+  out += nodesColour;
+  out += "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\" points=\"";
+  for (const DomainNode& p : nodes)
+    if (std::isfinite(p.axialForce) && std::isfinite(p.moment)) appendPoints(out, f, p.axialForce, p.moment);
+  out += "\"/>\n<g id=\"numeri-nodi\" fill=\"";
+  out += nodesColour;
+  out += "\">\n";
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    const DomainNode& p = nodes[k];
+    if (!std::isfinite(p.axialForce) || !std::isfinite(p.moment)) continue;
+    // The number stands off the node, away from the origin.
+    const double dx = f.x(p.axialForce) - f.x(0), dy = f.y(p.moment) - f.y(0);
+    const double length = std::max(portableHypot(dx, dy), 1.0);
+    out += "<circle cx=\"";
+    appendFixed(out, f.x(p.axialForce), 3);
+    out += "\" cy=\"";
+    appendFixed(out, f.y(p.moment), 3);
+    out += "\" r=\"2.5\"/>\n";
+    appendText(out, f.x(p.axialForce) + 12 * dx / length, f.y(p.moment) + 12 * dy / length + 4, "middle",
+               std::to_string(k + 1), 11);
+  }
+  out += "</g>\n<g id=\"azioni\">\n";
+  for (const ActionPoint& a : actions) {
+    if (!std::isfinite(a.axialForce) || !std::isfinite(a.moment)) continue;
+    const char* colour = a.verified ? verifiedColour : notVerifiedColour;
+    out += "<circle cx=\"";
+    appendFixed(out, f.x(a.axialForce), 3);
+    out += "\" cy=\"";
+    appendFixed(out, f.y(a.moment), 3);
+    out += "\" r=\"5\" stroke=\"#000000\" stroke-width=\"1\" fill=\"";
+    out += colour;
+    out += "\"/>\n";
+    if (!a.label.empty()) appendText(out, f.x(a.axialForce) + 7, f.y(a.moment) - 7, "start", a.label, 10);
+  }
+  out += "</g>\n";
+  appendLegend(out);
+  out += "</svg>\n";
+  return out;
+}

@@ -1,0 +1,99 @@
+#include "posix/output_stream.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr size_t flushSize = 1 << 16;
+}
+
+void writeOutput(OutputStream& out, std::string_view text) {
+  if (out.failed) return;
+  out.buffer += text;
+  if (out.buffer.size() >= flushSize) flushOutput(out);
+}
+
+bool flushOutput(OutputStream& out) {
+  size_t done = 0;
+  while (!out.failed && done < out.buffer.size()) {
+    ssize_t n = write(out.fd, out.buffer.data() + done, out.buffer.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      out.failed = true;
+      out.failure = std::strerror(n < 0 ? errno : EIO);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  out.buffer.clear();
+  return !out.failed;
+}
+
+bool isTerminal(int fd) { return isatty(fd) == 1; }
+
+long long fileSize(const std::string& name) {
+  struct stat st{};
+  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
+int createScratchFile(const std::string& nearPath, std::string& failure) {
+  std::string pattern = nearPath + ".XXXXXX";
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    failure = std::strerror(errno);
+    return -1;
+  }
+  unlink(pattern.c_str());
+  return fd;
+}
+
+bool appendScratchFile(OutputStream& out, int scratchFd) {
+  if (!flushOutput(out)) return false;
+  if (lseek(scratchFd, 0, SEEK_SET) != 0) {
+    out.failed = true;
+    out.failure = std::strerror(errno);
+    return false;
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = read(scratchFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.failed = true;
+      out.failure = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    writeOutput(out, std::string_view(buffer, static_cast<size_t>(n)));
+    if (!flushOutput(out)) return false;
+  }
+}
+
+int openOutputFile(const std::string& path, bool replace, std::string& failure) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (replace ? O_TRUNC : O_EXCL);
+  int fd;
+  do fd = open(path.c_str(), flags, 0666); while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    failure = errno == EEXIST ? "esiste gi\xc3\xa0 (--force per sovrascriverlo)" : std::strerror(errno);
+    return -1;
+  }
+  int current = fcntl(fd, F_GETFL);
+  if (current >= 0) fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
+  return fd;
+}
+
+bool closeOutput(OutputStream& out) {
+  bool written = flushOutput(out);
+  if (out.fd >= 0 && close(out.fd) != 0 && errno != EINTR && written) {
+    out.failed = true;
+    out.failure = std::strerror(errno);
+    written = false;
+  }
+  out.fd = -1;
+  return written;
+}

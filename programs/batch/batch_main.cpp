@@ -1,0 +1,103 @@
+// dominio-mn-batch: many sections at once against their exact N-M domain.
+#include "batch/batch_run.h"
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#ifndef DOMINIO_VERSION
+#define DOMINIO_VERSION "0"
+#endif
+
+namespace {
+
+/// The parser's complaint in Italian, with what it names.
+std::string usageProblem(const CLI::ParseError& e) {
+  const std::string what = e.what();
+  const std::string named = what.substr(what.find_last_of(':') == std::string::npos ? 0 : what.find_last_of(':') + 1);
+  if (dynamic_cast<const CLI::ExtrasError*>(&e)) return "argomento non previsto:" + named;
+  if (dynamic_cast<const CLI::RequiredError*>(&e)) return "nessun FILE da verificare";
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) return "valore mancante per un'opzione: " + what;
+  if (dynamic_cast<const CLI::ValidationError*>(&e) || dynamic_cast<const CLI::ConversionError*>(&e))
+    return "valore non valido: " + what;
+  return what;
+}
+
+/// An option given an empty value ("--report=" or "--report ''") would take
+/// the next argument, an input, for its value (as the parser does with
+/// "--report="): the option that does so, or an empty text.
+std::string optionWithEmptyValue(const CLI::App& app, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return {};
+    for (const CLI::Option* option : app.get_options()) {
+      if (option->get_expected_max() == 0) continue;  // a flag takes no value
+      for (const std::string& name : option->get_lnames()) {
+        const std::string given = "--" + name;
+        if (argv[i] == given + "=" || (argv[i] == given && (i + 1 == argc || argv[i + 1][0] == '\0'))) return given;
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Descriptors 0 to 2 open, so that no file the run opens takes their place
+  // (and gets the results written into it).
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) return batchTrouble;
+  // A file-size limit fails the write (EFBIG) instead of killing the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+  CLI::App app{
+      "Verifica a presso-flessione retta di sezioni rettangolari in c.a. (SLU), contro il dominio N-M esatto.\n"
+      "Ogni FILE \xc3\xa8 un file di dati di sezione (17 righe) o, se finisce in .csv, una tabella di sezioni\n"
+      "(colonne project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc, label facoltativa).\n\n"
+      "Esempio: dominio-mn-batch --format csv --tables tabelle trave.txt sezioni.csv > esiti.csv\n\n"
+      "Stato d'uscita: 0 tutte verificate, 1 qualcuna non verificata, 2 errori di input o d'uso.",
+      "dominio-mn-batch"};
+  app.set_version_flag("--version", std::string("dominio-mn-batch ") + DOMINIO_VERSION, "mostra la versione ed esce");
+  BatchOptions options;
+  std::string format = "text";
+  app.add_option("--format", format, "formato dei risultati: text (tabella, predefinito), csv o jsonl")
+      ->check(CLI::IsMember({"text", "csv", "jsonl"}))
+      ->type_name("FORMATO");
+  app.add_option("--tables", options.tablesFolder, "scrive anche la tabella dei 12 nodi di ogni sezione in DIR")
+      ->type_name("DIR");
+  app.add_option("--png", options.pngFolder, "disegna anche il grafico di ogni sezione in DIR (PNG)")
+      ->type_name("DIR");
+  app.add_option("--svg", options.svgFolder, "disegna anche il dominio esatto di ogni sezione in DIR (SVG)")
+      ->type_name("DIR");
+  app.add_option("--report", options.reportFile, "scrive anche una relazione HTML stampabile in FILE")
+      ->type_name("FILE");
+  app.add_flag("--force", options.force, "sovrascrive i file che esistono gi\xc3\xa0");
+  app.add_option("files", options.files, "file di dati di sezione e tabelle di sezioni (.csv)")
+      ->required()
+      ->type_name("FILE");
+  app.set_help_flag("-h,--help", "mostra questo aiuto ed esce");
+  if (std::string option = optionWithEmptyValue(app, argc, argv); !option.empty()) {
+    std::fprintf(stderr, "dominio-mn-batch: valore vuoto per %s (vedi dominio-mn-batch --help)\n", option.c_str());
+    return batchTrouble;
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::printf("dominio-mn-batch %s\n", DOMINIO_VERSION);
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    // One line and a hint, whatever the parser's own code.
+    std::fprintf(stderr, "dominio-mn-batch: %s (vedi dominio-mn-batch --help)\n", usageProblem(e).c_str());
+    return batchTrouble;
+  }
+  options.version = std::string("dominio-mn-batch ") + DOMINIO_VERSION;
+  options.format = format == "csv" ? OutputFormat::csv : format == "jsonl" ? OutputFormat::jsonl : OutputFormat::text;
+  return runBatch(options);
+}

@@ -1,0 +1,470 @@
+#include "batch/batch_run.h"
+
+#include "domain/section_assessment.h"
+#include "domain/section_data.h"
+#include "posix/file_source.h"
+#include "input/section_reader.h"
+#include "input/section_table.h"
+#include "output/batch_record.h"
+#include "output/batch_report.h"
+#include "output/domain_plot.h"
+#include "output/domain_svg.h"
+#include "output/domain_table.h"
+#include "base/canvas.h"
+#include "png/png_image.h"
+#include "posix/output_stream.h"
+#include "base/text_encoding.h"
+#include "posix/text_file.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <set>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// A progress line on a terminal, once the batch has run for a second.
+struct Progress {
+  bool shown = false;
+  bool enabled = false;
+  std::chrono::milliseconds delay{1000};  ///< shown only for batches longer than this
+  Clock::time_point start = Clock::now();
+  Clock::time_point last = start;
+};
+
+/// The canvas of the interactive program's window on a 1920 × 1080 screen
+/// without a window manager.
+constexpr int pictureWidth = 1920, pictureHeight = 1080;
+
+/// A record that waits for the other rows of its section: the section's one
+/// picture shows every action point, and the records are put out after it,
+/// so that a picture that fails to write is in their records.
+struct PendingRecord {
+  BatchRecord record;
+  SectionData section;
+  unsigned readNumbers = allSectionNumbers;
+};
+
+/// Rows of one section drawn together at most: memory stays bounded.
+constexpr size_t largestGroup = 1000;
+
+/// The report is written in pieces to two scratch files, then put together.
+struct ReportFiles {
+  bool active = false;
+  OutputStream summary{-1, {}, false, {}};
+  OutputStream sections{-1, {}, false, {}};
+  long long count = 0;
+};
+
+struct BatchState {
+  explicit BatchState(const BatchOptions& o) : options(o) {}
+  const BatchOptions& options;
+  OutputStream out{1, {}, false, {}};
+  OutputStream err{2, {}, false, {}};
+  bool errIsTerminal = false;
+  BatchCounts counts;
+  bool trouble = false;
+  std::set<std::string> writtenNames;
+  std::set<std::pair<unsigned long long, unsigned long long>> inputs;  ///< device and inode of the run's inputs
+  Progress progress;
+  // The last section's resistance: rows with other actions reuse it.
+  std::shared_ptr<SectionResistance> resistance;
+  SectionData resistanceOf;
+  std::vector<PendingRecord> group;
+  std::shared_ptr<SectionResistance> groupResistance;  ///< keeps the group's records' resistance alive
+  ReportFiles report;
+};
+
+std::string utf8Name(const std::string& bytes) { return isValidUtf8(bytes) ? bytes : windows1252ToUtf8(bytes); }
+
+void clearProgress(BatchState& s) {
+  if (!s.progress.shown) return;
+  writeOutput(s.err, "\r\x1b[K");
+  flushOutput(s.err);
+  s.progress.shown = false;
+}
+
+/// One line on standard error: "dominio-mn-batch: <kind>: <message>".
+void say(BatchState& s, const char* kind, const std::string& message) {
+  clearProgress(s);
+  writeOutput(s.err, std::string("dominio-mn-batch: ") + kind + ": " + printableText(message) + "\n");
+  // At a terminal each line at once; into a file or a pipe, in blocks (a
+  // table can warn about most of its rows).
+  if (s.errIsTerminal) flushOutput(s.err);
+}
+
+void fail(BatchRecord& r, const std::string& message) { r.error = recordPlace(r) + ": " + message; }
+
+/// "file 2/5  40%  1200 sezioni  9000 sezioni/s  mancano 3 s": done over
+/// total by files, and by bytes within a table.
+void showProgress(BatchState& s, size_t fileIndex, double fractionOfFile) {
+  Progress& p = s.progress;
+  if (!p.enabled) return;
+  Clock::time_point now = Clock::now();
+  if (now - p.start < p.delay || now - p.last < std::chrono::milliseconds(200)) return;
+  p.last = now;
+  const double elapsed = std::chrono::duration<double>(now - p.start).count();
+  const size_t total = s.options.files.size();
+  const double done = (static_cast<double>(fileIndex) + fractionOfFile) / static_cast<double>(total);
+  const double left = done > 0 ? elapsed * (1 - done) / done : 0;
+  const long long sections = s.counts.verified + s.counts.notVerified + s.counts.errors;
+  char line[200];
+  std::snprintf(line, sizeof line, "\r\x1b[Kfile %zu/%zu  %3.0f%%  %lld sezioni  %.0f sezioni/s  mancano %.0f s",
+                fileIndex + 1, total, fractionOfFile * 100, sections, static_cast<double>(sections) / elapsed, left);
+  writeOutput(s.err, line);
+  flushOutput(s.err);
+  p.shown = true;
+}
+
+/// The stem of a file name: without its folders and its last extension.
+std::string stemOf(const std::string& name) {
+  std::string base = name.substr(name.find_last_of('/') + 1);
+  size_t dot = base.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+std::string outputPath(const std::string& folder, const BatchRecord& r, const char* extension) {
+  std::string name = stemOf(r.source);
+  if (r.row > 0) name += "-" + std::to_string(r.row);
+  return folder + "/" + name + extension;
+}
+
+/// Claims a path for this run; false when another source took it already.
+/// Whether putting a file in place at `path` (which replaces the name, never
+/// a link's target) would replace one of the run's inputs.
+bool replacesAnInput(const BatchState& s, const std::string& path) {
+  unsigned long long device = 0, inode = 0;
+  return identifyFile(path, false, device, inode) && s.inputs.count({device, inode});
+}
+
+bool claimPath(BatchState& s, const std::string& path, BatchRecord& r) {
+  if (replacesAnInput(s, path)) {
+    fail(r, path + " \xc3\xa8 uno dei file da verificare: non viene sovrascritto");
+    return false;
+  }
+  if (s.writtenNames.insert(path).second) return true;
+  fail(r, path + " \xc3\xa8 gi\xc3\xa0 scritto da un'altra sorgente con lo stesso nome");
+  return false;
+}
+
+/// Writes one of a record's files under the run's rule: never over a file,
+/// unless --force; never twice to one name in a run. A failure is the record's error.
+void writeRecordFile(BatchState& s, BatchRecord& r, const std::string& path, std::string_view bytes) {
+  if (!claimPath(s, path, r)) return;
+  WriteResult written = writeFileWhole(path, bytes, s.options.force ? WriteMode::replace : WriteMode::createNew);
+  if (written.status == WriteStatus::written) return;
+  fail(r, written.status == WriteStatus::alreadyExists ? path + " esiste gi\xc3\xa0 (--force per sovrascriverlo)"
+                                                       : "impossibile scrivere " + path + ": " + written.message);
+}
+
+void writeTableFile(BatchState& s, BatchRecord& r, const SectionData& section) {
+  // The interactive program's bytes: a single-byte title.
+  const std::string title = r.row > 0 ? utf8ToLatin1(section.projectName) : section.projectName;
+  writeRecordFile(s, r, outputPath(s.options.tablesFolder, r, ".csv"), domainTableText(title, r.resistance->nodes));
+}
+
+void writePng(BatchState& s, BatchRecord& r, const SectionData& section) {
+  SectionData drawn = section;
+  // A table gives no scales: fit the picture to the canvas.
+  if (r.row > 0) {
+    PlotScales scales = fitPlotScales(section, r.resistance->nodes, pictureWidth, pictureHeight);
+    drawn.axialScale = scales.axial;
+    drawn.momentScale = scales.moment;
+  }
+  // The window's bytes are ISO 8859-1: so is the picture's title.
+  if (r.row > 0) drawn.projectName = utf8ToLatin1(drawn.projectName);
+  Canvas canvas = makeCanvas(pictureWidth, pictureHeight);
+  drawDomainPlot(canvas, drawn, r.resistance->nodes);
+  PngResult png = encodeCanvasPng(canvas);
+  if (!png.encoded) {
+    fail(r, "impossibile codificare il PNG: " + png.failure);
+    return;
+  }
+  writeRecordFile(s, r, outputPath(s.options.pngFolder, r, ".png"), png.bytes);
+}
+
+void addToReport(BatchState& s, const ReportEntry& entry) {
+  ReportFiles& report = s.report;
+  if (!report.active) return;
+  ++report.count;
+  writeOutput(report.summary, reportSummaryRow(entry, report.count));
+  writeOutput(report.sections, reportSection(entry, report.count));
+}
+
+/// The record's line, its error said, its count, its place in the report.
+void putOut(BatchState& s, const ReportEntry& entry) {
+  const BatchRecord& r = *entry.record;
+  if (!r.error.empty()) {
+    say(s, "errore", r.error);
+    s.trouble = true;
+  }
+  countRecord(s.counts, r);
+  addToReport(s, entry);
+  clearProgress(s);
+  switch (s.options.format) {
+  case OutputFormat::text: writeOutput(s.out, textLine(r)); break;
+  case OutputFormat::csv: writeOutput(s.out, csvLine(r)); break;
+  case OutputFormat::jsonl: writeOutput(s.out, jsonLine(r)); break;
+  }
+}
+
+/// Draws the waiting section's one picture with all its action points, then
+/// puts its records out: the report's first entry of the section carries it.
+void flushGroup(BatchState& s) {
+  if (s.group.empty()) return;
+  const SectionResistance& resistance = *s.group.front().record.resistance;
+  std::vector<ActionPoint> actions;
+  for (const PendingRecord& p : s.group)
+    actions.push_back({p.record.nEd, p.record.mEd, p.record.check.verified,
+                       s.group.size() > 1 && p.record.row > 0 ? std::to_string(p.record.row) : std::string()});
+  BatchRecord& first = s.group.front().record;
+  std::string svg = domainSvg(first.project, exactBoundary(resistance.domain), resistance.nodes, actions);
+  if (!s.options.svgFolder.empty()) {
+    BatchRecord written = first;
+    writeRecordFile(s, written, outputPath(s.options.svgFolder, first, ".svg"), svg);
+    // The picture is every row's: a failure is in each of their records.
+    if (!written.error.empty())
+      for (PendingRecord& p : s.group)
+        if (p.record.error.empty()) p.record.error = written.error;
+  }
+  for (size_t i = 0; i < s.group.size(); ++i) {
+    PendingRecord& p = s.group[i];
+    putOut(s, ReportEntry{&p.record, &p.section, p.record.row > 0, i == 0 ? std::move(svg) : std::string(),
+                          p.readNumbers});
+  }
+  s.group.clear();
+  s.groupResistance.reset();
+}
+
+void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned readNumbers = allSectionNumbers) {
+  if (r.resistance && !s.options.tablesFolder.empty()) writeTableFile(s, r, *section);
+  if (r.resistance && r.error.empty() && !s.options.pngFolder.empty()) writePng(s, r, *section);
+  const bool pictured = !s.options.svgFolder.empty() || !s.options.reportFile.empty();
+  const bool sameGroup = !s.group.empty() && r.resistance && r.error.empty() &&
+                         s.group.front().record.resistance == r.resistance &&
+                         s.group.front().record.source == r.source && s.group.size() < largestGroup;
+  if (!sameGroup) flushGroup(s);
+  if (pictured && r.resistance && r.error.empty()) {
+    s.group.push_back({r, *section, readNumbers});
+    s.groupResistance = s.resistance;
+    return;
+  }
+  putOut(s, ReportEntry{&r, section, r.row > 0, {}, readNumbers});
+}
+
+/// The resistance of the section, reused from the previous record when only the actions differ.
+const SectionResistance& resistanceFor(BatchState& s, const SectionData& section, const std::string& place) {
+  if (s.resistance && haveSameResistance(s.resistanceOf, section)) return *s.resistance;
+  s.resistance = std::make_shared<SectionResistance>(assessResistance(section));
+  s.resistanceOf = section;
+  for (const UnsafeNode& node : s.resistance->unsafeNodes) say(s, "avviso", place + ": " + unsafeNodeWarning(node));
+  return *s.resistance;
+}
+
+void checkSection(BatchState& s, BatchRecord& r, const SectionData& section) {
+  r.nEd = section.designAxialForce;
+  r.mEd = section.designMoment;
+  r.hasActions = true;
+  SectionCheck soundness = checkSectionSoundness(section);
+  if (soundness.soundness == SectionSoundness::unsound) {
+    fail(r, soundness.problem);
+    return;
+  }
+  const SectionResistance& resistance = resistanceFor(s, section, recordPlace(r));
+  r.resistance = &resistance;
+  r.check = checkActions(resistance, r.nEd, r.mEd);
+}
+
+/// Opens the file named on the command line; a failure is the record's error, emitted.
+bool openNamedFile(BatchState& s, const std::string& name, BatchRecord& r, InputFile& file) {
+  r.source = utf8Name(name);
+  if (openInputFile(name, NameEncoding::latin1, file)) return true;
+  fail(r, "impossibile aprire il file (non esiste, non \xc3\xa8 un file regolare o non \xc3\xa8 leggibile)");
+  emit(s, r, nullptr);
+  return false;
+}
+
+void checkDataFile(BatchState& s, const std::string& name) {
+  BatchRecord r;
+  InputFile file;
+  if (!openNamedFile(s, name, r, file)) return;
+  SectionData section;
+  SectionReadResult read = parseSectionData(chunkSourceOf(file), name, section);
+  std::string closeFailure = closeInputFile(file);
+  if (read.status != SectionReadStatus::read || !closeFailure.empty()) {
+    fail(r, read.status != SectionReadStatus::read ? read.failure + ": " + latin1ToUtf8(read.detail)
+                                                   : "errore nella chiusura: " + closeFailure);
+    emit(s, r, nullptr);
+    return;
+  }
+  r.project = latin1ToUtf8(section.projectName);
+  checkSection(s, r, section);
+  emit(s, r, &section);
+}
+
+void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
+  BatchRecord fileRecord;
+  InputFile file;
+  if (!openNamedFile(s, name, fileRecord, file)) return;
+  const long long size = fileSize(name);
+  SectionTableReader reader;
+  TableStatus status = startSectionTable(reader, chunkSourceOf(file));
+  TableRow row;
+  long long rows = 0;
+  while (status == TableStatus::row) {
+    status = readSectionTableRow(reader, row);
+    if (status != TableStatus::row) break;
+    ++rows;
+    BatchRecord r;
+    r.source = fileRecord.source;
+    r.row = row.number;
+    r.project = row.section.projectName;
+    if (row.error.empty()) checkSection(s, r, row.section);
+    else fail(r, row.error);
+    emit(s, r, &row.section, row.readNumbers);
+    if (size > 0)
+      showProgress(s, fileIndex, static_cast<double>(reader.bytesRead) / static_cast<double>(size));
+  }
+  closeInputFile(file);
+  if (status == TableStatus::badHeader || status == TableStatus::readFailed) {
+    fail(fileRecord, reader.problem);
+    emit(s, fileRecord, nullptr);
+  } else if (rows == 0) {
+    // A header alone checks nothing: never a silent success.
+    fail(fileRecord, "la tabella non ha righe di dati sotto l'intestazione");
+    emit(s, fileRecord, nullptr);
+  }
+}
+
+bool endsWithCsv(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".csv";
+}
+
+}  // namespace
+
+/// Opens the report's two scratch files; false, with the reason said, when they cannot be made.
+bool startReport(BatchState& s) {
+  if (s.options.reportFile.empty()) return true;
+  std::string failure;
+  int summary = createScratchFile(s.options.reportFile, failure);
+  int sections = summary >= 0 ? createScratchFile(s.options.reportFile, failure) : -1;
+  if (sections < 0) {
+    if (summary >= 0) close(summary);
+    say(s, "errore", s.options.reportFile + ": impossibile preparare la relazione: " + failure);
+    return false;
+  }
+  s.report.summary.fd = summary;
+  s.report.sections.fd = sections;
+  s.report.active = true;
+  return true;
+}
+
+std::string today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char text[32] = "";
+  if (localtime_r(&now, &local)) std::strftime(text, sizeof text, "%d/%m/%Y %H:%M", &local);
+  return text;
+}
+
+/// Puts the report together: the counts on top, the summary, the sections.
+bool finishReport(BatchState& s) {
+  ReportFiles& report = s.report;
+  if (!report.active) return true;
+  std::string failure;
+  bool written = flushOutput(report.summary) && flushOutput(report.sections);
+  failure = report.summary.failed ? report.summary.failure : report.sections.failure;
+  if (written) {
+    // Whole or not at all: a temporary file beside it, then put in place.
+    std::string temporaryName;
+    OutputStream out{createTemporaryBeside(s.options.reportFile, temporaryName, failure), {}, false, {}};
+    written = out.fd >= 0;
+    if (written) {
+      writeOutput(out, reportBeginning(today(), s.options.version, s.counts));
+      written = appendScratchFile(out, report.summary.fd);
+      writeOutput(out, reportSummaryEnd());
+      written = written && appendScratchFile(out, report.sections.fd);
+      writeOutput(out, reportEnd());
+      written = closeOutput(out) && written;
+      if (!written) {
+        failure = out.failure;
+        unlink(temporaryName.c_str());
+      }
+    }
+    if (written) {
+      WriteResult placed = placeTemporary(temporaryName, s.options.reportFile,
+                                          s.options.force ? WriteMode::replace : WriteMode::createNew);
+      written = placed.status == WriteStatus::written;
+      if (placed.status == WriteStatus::alreadyExists) failure = "esiste gi\xc3\xa0 (--force per sovrascriverlo)";
+      else if (!written) failure = placed.message;
+    }
+  }
+  closeOutput(report.summary);
+  closeOutput(report.sections);
+  if (!written) say(s, "errore", s.options.reportFile + ": impossibile scrivere la relazione: " + failure);
+  return written;
+}
+
+int runBatch(const BatchOptions& options) {
+  BatchState s(options);
+  s.errIsTerminal = isTerminal(2);
+  s.progress.enabled = s.errIsTerminal;
+  // For the tests: how long a batch runs before its progress shows, in ms.
+  if (const char* delay = std::getenv("DOMINIO_BATCH_PROGRESS_DELAY_MS"))
+    s.progress.delay = std::chrono::milliseconds(std::atol(delay));
+  // An input is its name and, through a link, the file the link leads to.
+  for (const std::string& name : options.files)
+    for (bool followLink : {false, true}) {
+      unsigned long long device = 0, inode = 0;
+      if (identifyFile(name, followLink, device, inode)) s.inputs.insert({device, inode});
+    }
+  // The report checked before the work: a run must not spend itself on a
+  // report that would replace one of its inputs.
+  if (!options.reportFile.empty()) {
+    if (replacesAnInput(s, options.reportFile)) {
+      say(s, "errore", options.reportFile + ": \xc3\xa8 uno dei file da verificare: la relazione non lo sovrascrive");
+      flushOutput(s.err);
+      return batchTrouble;
+    }
+  }
+  // Output folders are made as mkdir -p would.
+  for (const std::string* folder : {&options.tablesFolder, &options.pngFolder, &options.svgFolder}) {
+    if (folder->empty()) continue;
+    std::string failure = makeFolders(*folder);
+    if (failure.empty()) continue;
+    say(s, "errore", *folder + ": impossibile creare la cartella: " + failure);
+    flushOutput(s.err);
+    return batchTrouble;
+  }
+  if (!startReport(s)) s.trouble = true;
+  if (options.format == OutputFormat::text) writeOutput(s.out, textHeader());
+  if (options.format == OutputFormat::csv) writeOutput(s.out, csvHeader());
+  for (size_t i = 0; i < options.files.size(); ++i) {
+    if (endsWithCsv(options.files[i])) checkTable(s, i, options.files[i]);
+    else checkDataFile(s, options.files[i]);
+    // Between files: the next one at its start (the last one done).
+    const bool last = i + 1 == options.files.size();
+    showProgress(s, last ? i : i + 1, last ? 1 : 0);
+  }
+  flushGroup(s);
+  if (!finishReport(s)) s.trouble = true;
+  clearProgress(s);
+  if (options.format == OutputFormat::text) writeOutput(s.out, textSummary(s.counts));
+  if (!flushOutput(s.out)) {
+    say(s, "errore", "scrittura dei risultati non riuscita: " + s.out.failure);
+    flushOutput(s.err);
+    return batchTrouble;
+  }
+  flushOutput(s.err);
+  if (s.trouble || s.counts.errors > 0) return batchTrouble;
+  return s.counts.notVerified > 0 ? batchSomeNotVerified : batchAllVerified;
+}

@@ -1,0 +1,12 @@
+#include "dialogue/main_loop.h"
+#include "terminal/console.h"
+#include "windows/graphics.h"
+#include "windows/graphics_window.h"
+
+int main() {
+  startConsole();
+  // Keys typed in a plot window (which takes the focus) answer the dialogue.
+  forwardWindowKeys(typeIntoConsole);
+  startGraphicsInBackground();
+  endProcess(runMainLoop());
+}

@@ -1,0 +1,75 @@
+#include "dialogue/section_messages.h"
+
+#include "domain/bounds_check.h"
+#include "domain/section_data.h"
+#include "output/domain_plot.h"
+#include "output/domain_table.h"
+#include "posix/text_file.h"
+#include "terminal/console.h"
+#include "terminal/error_report.h"
+#include "windows/graphics.h"
+#include "base/pc_colours.h"
+
+#include <string>
+
+void endRunIfConsoleBroken() {
+  if (consoleOutputBroken()) reportFailure(consoleFailure(), "");
+}
+
+void checkDesignPoint(const SectionData& section, const DomainNodes& nodes) {
+  if (isDesignPointInside(section, nodes)) {
+    setTextColor(pcColour::lightGreen);
+    writeText(" Il punto Nz-Mx rientra nei limiti massimi del dominio N-M, verr\xe0 disegnato a video.");
+  } else {
+    setTextColor(pcColour::lightMagenta);
+    writeText(" Il punto Nz-Mx non rientra nei limiti massimi del dominio N-M, puo' darsi che non verr\xe0"
+              " disegnato a video.");
+  }
+  endLine();
+  endLine();
+  setTextColor(pcColour::lightGrey);
+  endRunIfConsoleBroken();
+}
+
+void exportDomainTable(const SectionData& section, const DomainNodes& nodes) {
+  bool asked = isDomainTableAsked(section.exportChoice);
+  setTextColor(pcColour::lightBlue);
+  writeText(asked ? " E' stato scelto di creare il file " : " Non e' stato scelto di creare il file ");
+  setTextColor(pcColour::yellow);
+  writeText(domainTableFileName);
+  setTextColor(pcColour::lightBlue);
+  writeText(" su disco.");
+  endLine();
+  endLine();
+  setTextColor(pcColour::lightGrey);
+  endRunIfConsoleBroken();
+  if (!asked) return;
+  WriteResult written = writeWholeFile(domainTableFileName, domainTableText(section.projectName, nodes));
+  if (written.status != WriteStatus::written)
+    reportFailure(written.message, std::string("Impossibile scrivere il file \"") + domainTableFileName + "\".");
+}
+
+void showDomainPlot(const SectionData& section, const DomainNodes& nodes) {
+  setGraphicsWindowTitle("Dominio N-M - " + section.projectName);
+  int16_t driver = 0, mode = 0;
+  initGraph(driver, mode, graphicsDriverDirectory);
+  int16_t code = graphResult();
+  if (code != graphOk) {
+    // Without a window there is nothing to draw on: the dialogue goes on.
+    static bool lossTold = false;
+    if (isDisplayLost() && !lossTold) {
+      lossTold = true;
+      writeText(" Il collegamento con lo schermo grafico si \xe8 interrotto: le finestre dei grafici sono chiuse.");
+      endLine();
+    }
+    writeText(" Scheda grafica - Rilevato errore di codice: ");
+    writeText(std::to_string(code));
+    writeText(" .");
+    endLine();
+    writeText(" Impossibile entrare in ambiante grafico");
+    endLine();
+    endRunIfConsoleBroken();
+    return;
+  }
+  drawOnGraphicsCanvas([&](Canvas& canvas) { drawDomainPlot(canvas, section, nodes); });
+}
