@@ -16,32 +16,14 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 /// Pulls bytes from the source and counts physical lines (CR LF is one line end).
 struct ByteReader {
-  const ChunkSource* source = nullptr;
-  std::vector<char> buffer = std::vector<char>(1 << 16);
-  size_t pos = 0;
-  size_t end = 0;
-  bool atEnd = false;
-  std::string failure;
+  ChunkReader bytes;
   long long line = 1;
   bool lastWasCr = false;
 
-  /// The next byte, or -1 at the end of the file (or after a failed read).
-  int peek() {
-    if (pos < end) return static_cast<unsigned char>(buffer[pos]);
-    if (atEnd) return -1;
-    ChunkRead chunk = (*source)(buffer.data(), buffer.size());
-    if (!chunk.failure.empty()) failure = chunk.failure;
-    if (chunk.count == 0 || !chunk.failure.empty()) {
-      atEnd = true;
-      return -1;
-    }
-    pos = 0;
-    end = chunk.count;
-    return static_cast<unsigned char>(buffer[pos]);
-  }
+  int peek() { return bytes.peek(); }
 
   void advance() {
-    char c = buffer[pos++];
+    char c = bytes.buffer[bytes.pos++];
     if (c == '\r' || (c == '\n' && !lastWasCr)) ++line;
     lastWasCr = c == '\r';
   }
@@ -65,33 +47,15 @@ void skipRestOfLine(ByteReader& in) {
   }
 }
 
-const char* const numberFieldNames[15] = {
-    "larghezza della sezione b",
-    "altezza della sezione h",
-    "copriferro superiore",
-    "copriferro inferiore",
-    "area dell'armatura superiore",
-    "area dell'armatura inferiore",
-    "tensione di snervamento fyk",
-    "resistenza cubica Rck",
-    "sforzo normale di progetto Nsd",
-    "momento flettente di progetto Msd",
-    "scala delle N",
-    "scala dei momenti M",
-    "deformazione ultima del calcestruzzo",
-    "deformazione ultima dell'acciaio",
-    "coefficiente di riduzione kc",
-};
-
 SectionReadResult invalidInput() { return {SectionReadStatus::invalidInput, "Invalid input", {}}; }
 
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 /// Fills `result` when a read of the file has failed.
 bool readFailed(const ByteReader& in, std::string_view fileName, SectionReadResult& result) {
-  if (in.failure.empty()) return false;
+  if (in.bytes.failure.empty()) return false;
   result.status = SectionReadStatus::readFailed;
-  result.failure = in.failure;
+  result.failure = in.bytes.failure;
   result.detail = "Errore nella lettura del file " + quoted(fileName) + ".";
   return true;
 }
@@ -113,7 +77,7 @@ bool readNumber(ByteReader& in, int fieldIndex, std::string_view fileName, doubl
     }
     result = invalidInput();
     result.detail = "Il file " + quoted(fileName) + " finisce dove era atteso il valore della riga " +
-                    std::to_string(fieldIndex + 2) + " (" + numberFieldNames[fieldIndex] + ").";
+                    std::to_string(fieldIndex + 2) + " (" + sectionFields[fieldIndex].description + ").";
     return false;
   }
   long long runLine = in.line;
@@ -124,7 +88,7 @@ bool readNumber(ByteReader& in, int fieldIndex, std::string_view fileName, doubl
   std::string shown = run.substr(0, shownRunLength);
   result = invalidInput();
   result.detail = "File " + quoted(fileName) + ", riga " + std::to_string(runLine) + ": " + quoted(shown) +
-                  " non \xe8 un numero (valore atteso: " + numberFieldNames[fieldIndex] + ").";
+                  " non \xe8 un numero (valore atteso: " + sectionFields[fieldIndex].description + ").";
   return false;
 }
 
@@ -194,10 +158,23 @@ bool parseDecimalNumber(std::string_view run, double& value) {
   return true;
 }
 
+int ChunkReader::refill() {
+  ChunkRead chunk = source(buffer.data(), buffer.size());
+  if (!chunk.failure.empty()) failure = chunk.failure;
+  if (chunk.count == 0 || !chunk.failure.empty()) {
+    atEnd = true;
+    return -1;
+  }
+  pos = 0;
+  end = chunk.count;
+  bytesRead += static_cast<long long>(chunk.count);
+  return static_cast<unsigned char>(buffer[0]);
+}
+
 SectionReadResult parseSectionData(const ChunkSource& source, std::string_view fileName,
                                    SectionData& data) {
   ByteReader in;
-  in.source = &source;
+  in.bytes.source = source;
   SectionReadResult result;
 
   data.projectName = readText(in, projectNameLength);

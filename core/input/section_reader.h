@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// One read of the data file's bytes.
 struct ChunkRead {
@@ -16,6 +17,23 @@ struct ChunkRead {
 
 /// Supplies the file's bytes a chunk at a time; a count of 0 is the end.
 using ChunkSource = std::function<ChunkRead(char* buffer, size_t size)>;
+
+/// A source's bytes one at a time, through a buffer of its chunks.
+struct ChunkReader {
+  ChunkSource source;
+  std::vector<char> buffer = std::vector<char>(1 << 16);
+  size_t pos = 0, end = 0;
+  bool atEnd = false;
+  std::string failure;     ///< the cause of a failed read, which ends the bytes
+  long long bytesRead = 0;
+
+  /// The next byte, or -1 at the end (or after a failed read).
+  int peek() {
+    if (pos < end) return static_cast<unsigned char>(buffer[pos]);
+    return atEnd ? -1 : refill();
+  }
+  int refill();  ///< reads the next chunk: its first byte, or -1
+};
 
 enum class SectionReadStatus {
   read,          ///< all seventeen lines taken

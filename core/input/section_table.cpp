@@ -22,41 +22,28 @@ struct RecordShape {
   long long swallowedLines = 0;  ///< line ends inside the unclosed quote
 };
 
-int peekByte(SectionTableReader& r) {
-  if (r.pos < r.end) return static_cast<unsigned char>(r.buffer[r.pos]);
-  if (r.atEnd) return -1;
-  ChunkRead chunk = r.source(r.buffer.data(), r.buffer.size());
-  if (!chunk.failure.empty()) r.readFailure = chunk.failure;
-  if (chunk.count == 0 || !chunk.failure.empty()) {
-    r.atEnd = true;
-    return -1;
-  }
-  r.pos = 0;
-  r.end = chunk.count;
-  r.bytesRead += static_cast<long long>(chunk.count);
-  return static_cast<unsigned char>(r.buffer[0]);
-}
-
-/// Reads one record into r.fields; false at the end of the input. A quoted
-/// field may hold separators and line ends; "" in it is one quote.
-bool readRecord(SectionTableReader& r, char separator, RecordShape& shape) {
-  r.fields.clear();
+/// Reads one record into `fields`; false at the end of the input. A quoted
+/// field may hold separators and line ends; "" in it is one quote. Without
+/// `quoting` a line is taken as it is (the header, before its separator is known).
+bool readRecord(ChunkReader& in, std::vector<std::string>& fields, char separator, RecordShape& shape,
+                bool quoting = true) {
+  fields.clear();
   shape = RecordShape{};
-  if (peekByte(r) < 0) return false;
-  r.fields.emplace_back();
+  if (in.peek() < 0) return false;
+  fields.emplace_back();
   bool quoted = false, wasQuoted = false;
   for (;;) {
-    int c = peekByte(r);
+    int c = in.peek();
     if (c < 0) {
       shape.unclosedQuote = quoted;
       return true;
     }
-    ++r.pos;
-    std::string& field = r.fields.back();
+    ++in.pos;
+    std::string& field = fields.back();
     if (quoted) {
       if (c == '"') {
-        if (peekByte(r) == '"') {
-          ++r.pos;
+        if (in.peek() == '"') {
+          ++in.pos;
         } else {
           quoted = false;
           continue;
@@ -64,24 +51,40 @@ bool readRecord(SectionTableReader& r, char separator, RecordShape& shape) {
       } else if (c == '\n') {
         ++shape.swallowedLines;
       }
-    } else if (c == '"' && !wasQuoted && field.find_first_not_of(" ") == std::string::npos) {
+    } else if (quoting && c == '"' && !wasQuoted && field.find_first_not_of(" ") == std::string::npos) {
       quoted = wasQuoted = true;
       field.clear();
       continue;
     } else if (c == separator) {
-      if (r.fields.size() < mostFields) r.fields.emplace_back();
+      if (fields.size() < mostFields) fields.emplace_back();
       else shape.tooMany = true, field.clear();
       wasQuoted = false;
       continue;
     } else if (c == '\n') {
       return true;
     } else if (c == '\r') {
-      if (peekByte(r) == '\n') ++r.pos;
+      if (in.peek() == '\n') ++in.pos;
       return true;
     }
     if (field.size() < longestField) field += static_cast<char>(c);
     else shape.tooLong = true;
   }
+}
+
+/// The names of a header line, split as any record.
+std::vector<std::string> splitHeader(const std::string& header, char separator, RecordShape& shape) {
+  ChunkReader line;
+  bool given = false;
+  line.source = [&](char* buffer, size_t size) {
+    const size_t count = given ? 0 : std::min(size, header.size());
+    std::copy_n(header.data(), count, buffer);
+    given = true;
+    return ChunkRead{count, {}};
+  };
+  line.buffer.resize(header.size() + 1);
+  std::vector<std::string> names;
+  readRecord(line, names, separator, shape);
+  return names;
 }
 
 std::string trimmed(const std::string& text) {
@@ -122,10 +125,10 @@ bool isBlankRecord(const std::vector<std::string>& fields) {
 }  // namespace
 
 TableStatus startSectionTable(SectionTableReader& r, ChunkSource source) {
-  r.source = std::move(source);
+  r.bytes.source = std::move(source);
   // The header's own separator is not known yet: read its line whole.
   RecordShape shape;
-  bool read = readRecord(r, '\0', shape);
+  bool read = readRecord(r.bytes, r.fields, '\0', shape, false);
   std::string header = read && !r.fields.empty() ? r.fields[0] : std::string();
   if (header.rfind("\xef\xbb\xbf", 0) == 0) header.erase(0, 3);
   // A spreadsheet's "sep=;" line names the separator; the header follows it.
@@ -133,12 +136,12 @@ TableStatus startSectionTable(SectionTableReader& r, ChunkSource source) {
   if (header.size() == 5 && equalsIgnoringCase(header.substr(0, 4), "sep=") &&
       (header[4] == ';' || header[4] == ',' || header[4] == '\t')) {
     namedSeparator = header[4];
-    read = readRecord(r, '\0', shape);
+    read = readRecord(r.bytes, r.fields, '\0', shape, false);
     header = read && !r.fields.empty() ? r.fields[0] : std::string();
   }
   if (!read || r.fields.empty()) {
-    if (!r.readFailure.empty()) {
-      r.problem = "errore di lettura: " + r.readFailure;
+    if (!r.bytes.failure.empty()) {
+      r.problem = "errore di lettura: " + r.bytes.failure;
       return TableStatus::readFailed;
     }
     r.problem = "tabella senza riga di intestazione";
@@ -146,22 +149,11 @@ TableStatus startSectionTable(SectionTableReader& r, ChunkSource source) {
   }
   r.separator = namedSeparator ? namedSeparator : separatorOfHeader(header);
   r.decimalComma = r.separator != ',';
-  // Split the header like any record.
-  std::vector<std::string> names;
-  {
-    std::string name;
-    bool quoted = false;
-    for (char c : header) {
-      if (c == '"') quoted = !quoted;
-      else if (c == r.separator && !quoted) names.push_back(std::exchange(name, {}));
-      else name += c;
-    }
-    names.push_back(name);
-  }
+  RecordShape headerShape;
+  std::vector<std::string> names = splitHeader(header, r.separator, headerShape);
   r.headerFields = names.size();
-  if (names.size() > mostFields) {
-    r.problem = "l'intestazione ha " + std::to_string(names.size()) + " campi, al massimo " +
-                std::to_string(mostFields);
+  if (headerShape.tooMany) {
+    r.problem = "l'intestazione ha pi\xc3\xb9 di " + std::to_string(mostFields) + " campi";
     return TableStatus::badHeader;
   }
   std::string missing, repeated;
@@ -233,9 +225,9 @@ Thousands readThousands(std::string& text) {
 TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
   for (;;) {
     RecordShape shape;
-    if (!readRecord(r, r.separator, shape)) {
-      if (!r.readFailure.empty()) {
-        r.problem = "errore di lettura: " + r.readFailure;
+    if (!readRecord(r.bytes, r.fields, r.separator, shape)) {
+      if (!r.bytes.failure.empty()) {
+        r.problem = "errore di lettura: " + r.bytes.failure;
         return TableStatus::readFailed;
       }
       return TableStatus::end;

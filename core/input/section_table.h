@@ -30,12 +30,7 @@ struct TableRow {
 
 /// The reading state of one table.
 struct SectionTableReader {
-  ChunkSource source;
-  std::vector<char> buffer = std::vector<char>(1 << 16);
-  size_t pos = 0, end = 0;
-  bool atEnd = false;
-  std::string readFailure;
-  long long bytesRead = 0;
+  ChunkReader bytes;
   char separator = ';';
   bool decimalComma = false;
   int projectAt = -1, labelAt = -1;             ///< field index of those columns, -1 when absent

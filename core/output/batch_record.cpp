@@ -58,10 +58,9 @@ void appendCsvText(std::string& out, std::string_view text) {
 std::string fixed(double value, int decimals) {
   if (std::isnan(value)) return "-";
   if (std::isinf(value)) return value > 0 ? "\xe2\x88\x9e" : "-\xe2\x88\x9e";  // ∞, for people
-  char buffer[64];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
-  if (end == buffer + sizeof buffer) return value > 0 ? ">1e60" : "<-1e60";
-  return std::string(buffer, end);
+  std::string text = fixedNumber(value, decimals);
+  if (text.empty()) return value > 0 ? ">1e60" : "<-1e60";
+  return text;
 }
 
 const char* booleanText(bool value) { return value ? "true" : "false"; }
@@ -114,6 +113,23 @@ std::string neutralisedFormula(std::string_view text) {
 Verdict verdictOf(const BatchRecord& r) {
   if (!r.resistance || !r.error.empty()) return Verdict::error;
   return r.check.verified ? Verdict::verified : Verdict::notVerified;
+}
+
+const VerdictWords& verdictWords(Verdict v) {
+  static constexpr VerdictWords words[] = {
+      {"verificata", "verificata", "verificata"},
+      {"non verificata", "NON verificata", "non-verificata"},
+      {"errore", "errore", "errore"},
+  };
+  return words[v == Verdict::verified ? 0 : v == Verdict::notVerified ? 1 : 2];
+}
+
+std::string fixedNumber(double value, int decimals) {
+  if (!std::isfinite(value)) return {};
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (error != std::errc()) return {};
+  return std::string(buffer, end);
 }
 
 std::string shortestNumber(double value) {
@@ -301,11 +317,8 @@ std::string textLine(const BatchRecord& r) {
   number(r.check.exact.moments.lowest, moments, 2, numberWidth);
   number(r.check.exact.moments.highest, moments, 2, numberWidth);
   number(r.check.exact.utilisation, r.resistance != nullptr, 3, utilisationWidth);
-  switch (verdictOf(r)) {
-  case Verdict::verified: out += " verificata"; break;
-  case Verdict::notVerified: out += " NON verificata"; break;
-  case Verdict::error: out += " errore"; break;
-  }
+  out += ' ';
+  out += verdictWords(verdictOf(r)).table;
   out += '\n';
   return out;
 }

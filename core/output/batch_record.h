@@ -22,8 +22,20 @@ enum class Verdict { verified, notVerified, error };
 
 Verdict verdictOf(const BatchRecord& record);
 
+/// The words of a verdict, the same in every output.
+struct VerdictWords {
+  const char* text;      ///< "non verificata"
+  const char* table;     ///< "NON verificata": the text table's, to stand out in a column
+  const char* cssClass;  ///< "non-verificata"
+};
+const VerdictWords& verdictWords(Verdict verdict);
+
 /// The shortest text that reads back to the same double; empty when not finite.
 std::string shortestNumber(double value);
+
+/// `value` with `decimals` decimals; empty when it is not finite or has more
+/// than 60 digits (each output says that its own way).
+std::string fixedNumber(double value, int decimals);
 
 /// A text field that a spreadsheet would take for a formula (it starts with
 /// =, +, -, @, a tab or a carriage return) with a "'" before it.

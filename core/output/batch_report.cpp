@@ -35,43 +35,15 @@ pre.nodi { font-size: 8.5pt; margin: 0; }
 )";
 
 std::string number(double v, int decimals) {
-  if (std::isnan(v)) return "\xe2\x80\x93";
   if (std::isinf(v)) return v > 0 ? "+\xe2\x88\x9e" : "\xe2\x88\x92\xe2\x88\x9e";
-  char buffer[64];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals).ptr;
-  if (end == buffer + sizeof buffer) return "\xe2\x80\x93";
-  return std::string(buffer, end);
+  std::string text = fixedNumber(v, decimals);
+  return text.empty() ? "\xe2\x80\x93" : text;
 }
 
 /// All the digits of a value as read: the data as the engineer typed it.
-std::string exact(double v) {
-  if (!std::isfinite(v)) return number(v, 0);
-  char buffer[32];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-  return std::string(buffer, end);
-}
+std::string exact(double v) { return std::isfinite(v) ? shortestNumber(v) : number(v, 0); }
 
-const char* verdictClass(Verdict v) {
-  switch (v) {
-  case Verdict::verified: return "verificata";
-  case Verdict::notVerified: return "non-verificata";
-  case Verdict::error: return "errore";
-  }
-  return "errore";
-}
-
-const char* verdictText(Verdict v) {
-  switch (v) {
-  case Verdict::verified: return "verificata";
-  case Verdict::notVerified: return "non verificata";
-  case Verdict::error: return "errore";
-  }
-  return "errore";
-}
-
-std::string place(const BatchRecord& r) {
-  return escapedForMarkup(neutralisedFormula(r.row > 0 ? r.source + ", riga " + std::to_string(r.row) : r.source));
-}
+std::string place(const BatchRecord& r) { return escapedForMarkup(neutralisedFormula(recordPlace(r))); }
 
 /// A text the file gave: copied from the report into a spreadsheet, never a formula.
 std::string typed(std::string_view text) { return escapedForMarkup(neutralisedFormula(text)); }
@@ -159,7 +131,7 @@ std::string reportSummaryRow(const ReportEntry& e, long long index) {
   out += "<td class=\"n\">" + (moments ? number(r.check.exact.moments.lowest, 2) : none) + "</td>";
   out += "<td class=\"n\">" + (moments ? number(r.check.exact.moments.highest, 2) : none) + "</td>";
   out += "<td class=\"n\">" + (checked ? number(r.check.exact.utilisation, 3) : none) + "</td>";
-  out += std::string("<td class=\"") + verdictClass(v) + "\">" + verdictText(v) + "</td></tr>\n";
+  out += std::string("<td class=\"") + verdictWords(v).cssClass + "\">" + verdictWords(v).text + "</td></tr>\n";
   return out;
 }
 
@@ -169,8 +141,8 @@ std::string reportSection(const ReportEntry& e, long long index) {
   const BatchRecord& r = *e.record;
   const Verdict v = verdictOf(r);
   std::string out = "<section class=\"section\">\n<h2>" + std::to_string(index) + ". " + typed(r.project) +
-                    " <small>(" + place(r) + ")</small> <span class=\"" + verdictClass(v) + "\">" +
-                    verdictText(v) + "</span></h2>\n";
+                    " <small>(" + place(r) + ")</small> <span class=\"" + verdictWords(v).cssClass + "\">" +
+                    verdictWords(v).text + "</span></h2>\n";
   if (!r.error.empty()) out += "<p class=\"errore\">" + typed(r.error) + "</p>\n";
   out += "<div class=\"columns\">\n";
   if (e.section) out += dataTable(e);

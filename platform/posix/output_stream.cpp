@@ -74,19 +74,6 @@ bool appendScratchFile(OutputStream& out, int scratchFd) {
   }
 }
 
-int openOutputFile(const std::string& path, bool replace, std::string& failure) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (replace ? O_TRUNC : O_EXCL);
-  int fd;
-  do fd = open(path.c_str(), flags, 0666); while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    failure = errno == EEXIST ? "esiste gi\xc3\xa0 (--force per sovrascriverlo)" : std::strerror(errno);
-    return -1;
-  }
-  int current = fcntl(fd, F_GETFL);
-  if (current >= 0) fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
-  return fd;
-}
-
 bool closeOutput(OutputStream& out) {
   bool written = flushOutput(out);
   if (out.fd >= 0 && close(out.fd) != 0 && errno != EINTR && written) {

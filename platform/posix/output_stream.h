@@ -30,9 +30,5 @@ int createScratchFile(const std::string& nearPath, std::string& failure);
 /// Appends everything in the scratch file (from its start) to `out`.
 bool appendScratchFile(OutputStream& out, int scratchFd);
 
-/// Opens `path` for writing: a new file, or any file with `replace`.
-/// -1 on failure, with the Italian cause in `failure`.
-int openOutputFile(const std::string& path, bool replace, std::string& failure);
-
 /// Closes a file written through an OutputStream; false when the last bytes failed.
 bool closeOutput(OutputStream& out);

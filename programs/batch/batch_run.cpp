@@ -329,7 +329,7 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
     else fail(r, row.error);
     emit(s, r, &row.section, row.readNumbers);
     if (size > 0)
-      showProgress(s, fileIndex, static_cast<double>(reader.bytesRead) / static_cast<double>(size));
+      showProgress(s, fileIndex, static_cast<double>(reader.bytes.bytesRead) / static_cast<double>(size));
   }
   closeInputFile(file);
   if (status == TableStatus::badHeader || status == TableStatus::readFailed) {
