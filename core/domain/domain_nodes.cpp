@@ -15,6 +15,10 @@ constexpr double resultantDepthFactor = 0.41596638655462187;  // K2 = 99/238
 
 }  // namespace
 
+DesignStrengths designStrengths(const SectionData& s) {
+  return {0.83 * s.concreteCubeStrength * s.concreteStrengthFactor * 0.625, s.steelYieldStrength * 0.8695652173913044};
+}
+
 DomainNodes computeDomainNodes(const SectionData& s) {
   const double b = s.width;
   const double h = s.height;
@@ -25,8 +29,8 @@ DomainNodes computeDomainNodes(const SectionData& s) {
   const double ecu = s.concreteUltimateStrain;
   const double esu = s.steelUltimateStrain;
 
-  const double fcd = 0.83 * s.concreteCubeStrength * s.concreteStrengthFactor * 0.625;
-  const double fyd = s.steelYieldStrength * 0.8695652173913044;
+  const DesignStrengths strengths = designStrengths(s);
+  const double fcd = strengths.concrete, fyd = strengths.steel;
   const double d = h - cbot;
   const double eyd = fyd * steelCompliance;  // fyd / Es
 

@@ -13,9 +13,6 @@ namespace {
 
 constexpr double steelModulus = 200000;  // Es [MPa]
 // The same design strengths as the twelve nodes.
-constexpr double cylinderOverCube = 0.83;
-constexpr double concreteSafety = 0.625;  // 1 / 1.6
-constexpr double steelSafety = 0.8695652173913044;  // 1 / 1.15
 constexpr double newtonsToKilonewtons = 0.001;
 constexpr double newtonMillimetresToKilonewtonMetres = 0.000001;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -375,8 +372,9 @@ ExactDomain prepareExactDomain(const SectionData& s) {
   d.bottomDepth = s.height - s.bottomCover;
   d.topArea = s.topSteelArea;
   d.bottomArea = s.bottomSteelArea;
-  d.fcd = cylinderOverCube * s.concreteCubeStrength * s.concreteStrengthFactor * concreteSafety;
-  d.fyd = s.steelYieldStrength * steelSafety;
+  const DesignStrengths strengths = designStrengths(s);
+  d.fcd = strengths.concrete;
+  d.fyd = strengths.steel;
   d.ultimateStrain = -s.concreteUltimateStrain;
   d.steelLimit = s.steelUltimateStrain;
   d.pivotDepth = (1 - concretePeakStrain / d.ultimateStrain) * s.height;

@@ -139,6 +139,12 @@ struct Plotter {
   }
 };
 
+/// The axes cross three quarters across and half way down the canvas.
+struct PlotOrigin {
+  int x, y;
+};
+PlotOrigin plotOrigin(int maxX, int maxY) { return {(maxX / 4) * 3, maxY / 2}; }
+
 }  // namespace
 
 std::string plotLabel(double v) {
@@ -157,8 +163,9 @@ PlotLayout layOutPlot(const SectionData& section, const DomainNodes& nodes, int 
   PlotLayout layout;
   layout.maxX = maxX;
   layout.maxY = maxY;
-  layout.x0 = (maxX / 4) * 3;
-  layout.y0 = maxY / 2;
+  const PlotOrigin origin = plotOrigin(maxX, maxY);
+  layout.x0 = origin.x;
+  layout.y0 = origin.y;
   for (size_t k = 0; k < nodes.size(); ++k) {
     layout.nodes[k].x = offset(layout.x0, truncated(nodes[k].axialForce / section.axialScale), 1);
     layout.nodes[k].y = offset(layout.y0, truncated(nodes[k].moment / section.momentScale), -1);
@@ -228,7 +235,8 @@ void drawDomainPlot(Canvas& canvas, const SectionData& section, const DomainNode
 
 PlotScales fitPlotScales(const SectionData& section, const DomainNodes& nodes, int width, int height) {
   const int maxX = width - 1, maxY = height - 1;
-  const double x0 = (maxX / 4) * 3, y0 = maxY / 2;
+  const PlotOrigin origin = plotOrigin(maxX, maxY);
+  const double x0 = origin.x, y0 = origin.y;
   // The room on each side of the origin, less a tenth.
   const double right = 0.9 * (maxX - x0), left = 0.9 * x0, up = 0.9 * y0, down = 0.9 * (maxY - y0);
   PlotScales scales{0, 0};

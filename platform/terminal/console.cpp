@@ -54,24 +54,24 @@ constexpr char resetColours[] = "\x1b[0m";
 // PC palette order to ANSI order: PC 1 is blue, ANSI 1 is red.
 constexpr int ansiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+/// The terminal as the shell had it: its own colours, a line of its own,
+/// its modes. Async-signal-safe: the signal handlers call it too.
+void handTerminalBack(bool resetColour, bool endLine, int when) {
+  if (console.coloursSet && resetColour) (void)!write(STDOUT_FILENO, resetColours, sizeof resetColours - 1);
+  if (!console.atLineStart && endLine) (void)!write(STDOUT_FILENO, "\n", 1);
+  if (console.rawMode) tcsetattr(STDIN_FILENO, when, &console.original);
+}
+
 void restoreFromSignal(int sig) {
-  // Only async-signal-safe calls here: put the modes back and die as asked.
-  if (console.coloursSet && console.outIsTerminal)
-    (void)!write(STDOUT_FILENO, resetColours, sizeof resetColours - 1);
-  if (!console.atLineStart && console.outIsTerminal) (void)!write(STDOUT_FILENO, "\n", 1);
-  if (console.rawMode)
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &console.original);
+  // Put the modes back and die as asked.
+  handTerminalBack(console.outIsTerminal, console.outIsTerminal, TCSAFLUSH);
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
 void suspendFromSignal(int) {
-  // Ctrl-Z: hand the shell its terminal back as it was, in its own colours
-  // and on a line of its own, then stop.
-  if (console.coloursSet && console.outIsTerminal)
-    (void)!write(STDOUT_FILENO, resetColours, sizeof resetColours - 1);
-  if (!console.atLineStart && console.outIsTerminal) (void)!write(STDOUT_FILENO, "\n", 1);
-  if (console.rawMode) tcsetattr(STDIN_FILENO, TCSADRAIN, &console.original);
+  // Ctrl-Z: hand the shell its terminal back, then stop.
+  handTerminalBack(console.outIsTerminal, console.outIsTerminal, TCSADRAIN);
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);
 }
@@ -368,13 +368,10 @@ void typeIntoConsole(std::string_view utf8) {
 }
 
 void restoreConsole() {
-  if (console.coloursSet && console.outIsTerminal && !console.outputBroken)
-    (void)!write(STDOUT_FILENO, resetColours, sizeof resetColours - 1);
-  if (!console.atLineStart && !console.outputBroken)
-    (void)!write(STDOUT_FILENO, "\n", 1);
+  // The closing line end goes to a transcript too; nothing to a broken output.
+  handTerminalBack(console.outIsTerminal && !console.outputBroken, !console.outputBroken, TCSAFLUSH);
   console.atLineStart = 1;
   console.coloursSet = 0;
-  if (console.rawMode) tcsetattr(STDIN_FILENO, TCSAFLUSH, &console.original);
   console.rawMode = false;
 }
 
