@@ -29,27 +29,27 @@ struct EdgeStrains {
 
 /// The plane of a pivot at parameter t: A from uniform tension to εcu at the
 /// edge with the bar at −εsu, B on to zero at the far edge, C on to uniform εc2.
-EdgeStrains pivotPlane(const ExactDomain& d, Pivot pivot, double t, double barRatio) {
-  const double ecu = d.ultimateStrain, esu = d.steelLimit;
+EdgeStrains pivotPlane(const ExactDomain& domain, Pivot pivot, double t, double barRatio) {
+  const double ecu = domain.ultimateStrain, esu = domain.steelLimit;
   switch (pivot) {
   case Pivot::a: {
     // Without steel nothing acts until the edge is compressed: start there, so
     // that the branch leaves the origin at once.
-    const double start = d.topArea == 0 && d.bottomArea == 0 ? 0 : -esu;
+    const double start = domain.topArea == 0 && domain.bottomArea == 0 ? 0 : -esu;
     double edge = start + t * (ecu - start);
     return {edge, edge + (-esu - edge) * barRatio};
   }
   case Pivot::b: {
     // By the depth of the compressed zone, from where pivot A leaves it to the
     // whole section: evenly spread even when that start lies at the very edge.
-    const double h = d.height;
+    const double h = domain.height;
     const double start = h * ecu / ((ecu + esu) * barRatio);
     const double depth = start + t * (h - start);
     return {ecu, ecu * (1 - h / depth)};
   }
   case Pivot::c: {
     double farEdge = t * concretePeakStrain;
-    double edge = concretePeakStrain - (farEdge - concretePeakStrain) * d.pivotRatio;
+    double edge = concretePeakStrain - (farEdge - concretePeakStrain) * domain.pivotRatio;
     return {edge, farEdge};
   }
   }
@@ -63,14 +63,14 @@ struct Integral {
   double moment = 0;  ///< ∫σ b y dy [N*mm]
 };
 
-void addSegment(const ExactDomain& d, double e0, double slope, double ya, double yb, Integral& sum) {
+void addSegment(const ExactDomain& domain, double e0, double slope, double ya, double yb, Integral& sum) {
   if (!(yb > ya)) return;
   const double half = (yb - ya) * 0.5, middle = (ya + yb) * 0.5;
   const double strain = e0 + slope * middle;
   if (strain <= 0) return;  // no tension in the concrete
   const double length = 2 * half;
   if (strain >= concretePeakStrain) {
-    double force = d.fcd * length;
+    double force = domain.fcd * length;
     sum.force += force;
     sum.moment += force * middle;
     return;
@@ -79,13 +79,13 @@ void addSegment(const ExactDomain& d, double e0, double slope, double ya, double
   // so nothing is divided by a small slope.
   const double u = strain / concretePeakStrain, du = slope / concretePeakStrain;
   const double cubic = 2 * half * half * half / 3;
-  const double force = d.fcd * (length * (2 * u - u * u) - du * du * cubic);
+  const double force = domain.fcd * (length * (2 * u - u * u) - du * du * cubic);
   sum.force += force;
-  sum.moment += middle * force + d.fcd * 2 * du * (1 - u) * cubic;
+  sum.moment += middle * force + domain.fcd * 2 * du * (1 - u) * cubic;
 }
 
-double steelStress(const ExactDomain& d, double strain) {
-  return std::clamp(steelModulus * strain, -d.fyd, d.fyd);
+double steelStress(const ExactDomain& domain, double strain) {
+  return std::clamp(steelModulus * strain, -domain.fyd, domain.fyd);
 }
 
 /// A point of a branch with its signed distance from the line searched.
@@ -109,8 +109,8 @@ double separation(const DomainNode& p, const DomainNode& q) {
   return std::fabs(q.axialForce - p.axialForce) + std::fabs(q.moment - p.moment);
 }
 
-Probe probeBranch(const ExactDomain& d, const Line& line, int branch, double t) {
-  Probe probe{t, pointOnBoundary(d, branch, t), 0};
+Probe probeBranch(const ExactDomain& domain, const Line& line, int branch, double t) {
+  Probe probe{t, pointOnBoundary(domain, branch, t), 0};
   probe.f = distanceFrom(line, probe.p);
   return probe;
 }
@@ -121,7 +121,7 @@ Probe probeBranch(const ExactDomain& d, const Line& line, int branch, double t) 
 /// crawl), until the point is within `tolerance` of the crossing whatever the
 /// angle between line and boundary: where the boundary runs almost along the
 /// line, a tiny distance still means a long way.
-Probe findCrossing(const ExactDomain& d, const Line& line, int branch, Probe a, Probe b, double tolerance) {
+Probe findCrossing(const ExactDomain& domain, const Line& line, int branch, Probe a, Probe b, double tolerance) {
   if (std::fabs(a.f) < std::fabs(b.f)) std::swap(a, b);
   Probe c = a;
   double before = 0;  // the step before the last
@@ -141,7 +141,7 @@ Probe findCrossing(const ExactDomain& d, const Line& line, int branch, Probe a, 
     if (bisect) t = (a.t + b.t) * 0.5;
     bisected = bisect;
     if (!(t != a.t && t != b.t)) break;  // the bracket is down to adjacent doubles
-    Probe s = probeBranch(d, line, branch, t);
+    Probe s = probeBranch(domain, line, branch, t);
     if (s.f == 0) return s;
     // The bracket's drop per length: the sine of its angle with the line.
     const double sine = std::fabs(b.f - a.f) / std::max(separation(a.p, b.p), tolerance);
@@ -185,7 +185,7 @@ double strayFromChord(const DomainNode& a, const DomainNode& b, const DomainNode
 /// a margin of two for kinks); N is monotonic between two search samples, so
 /// an arc never doubles back further than that.
 template <typename Visit>
-void visitCrossings(const ExactDomain& d, const Line& line, double tolerance, Visit&& visit,
+void visitCrossings(const ExactDomain& domain, const Line& line, double tolerance, Visit&& visit,
                     const Line* ahead = nullptr) {
   // Halvings per search at most, far above what a ray through a sample takes.
   int budget = 4000;
@@ -195,7 +195,7 @@ void visitCrossings(const ExactDomain& d, const Line& line, double tolerance, Vi
                     double stray) -> void {
     const bool aOn = std::fabs(a.f) <= tolerance, bOn = std::fabs(b.f) <= tolerance;
     if (!aOn && !bOn && (a.f < 0) != (b.f < 0)) {
-      visit(findCrossing(d, line, k, a, b, tolerance).p);
+      visit(findCrossing(domain, line, k, a, b, tolerance).p);
       return;
     }
     // Half an arc that strayed by s from its chord strays at most 2s from its own.
@@ -212,7 +212,7 @@ void visitCrossings(const ExactDomain& d, const Line& line, double tolerance, Vi
       middle.p = *knownMiddle;
     } else {
       --budget;
-      middle.p = pointOnBoundary(d, k, middle.t);
+      middle.p = pointOnBoundary(domain, k, middle.t);
       stray = strayFromChord(a.p, b.p, middle.p);
     }
     middle.f = distanceFrom(line, middle.p);
@@ -230,21 +230,21 @@ void visitCrossings(const ExactDomain& d, const Line& line, double tolerance, Vi
   // lie far off the line, told apart by the stray worked out once, and are
   // left without a look at their middle.
   constexpr int capacity = ExactDomain::maxSearchSamples;
-  const int count = d.searchCount;
+  const int count = domain.searchCount;
   // Only crossings where `ahead` is positive are wanted: an interval whose
   // arc stays where it is negative is left alone (a ray's other half).
   // (Without one, `behind` is −1 everywhere: nothing is away.)
   const Line behind = ahead ? Line{-ahead->axialWeight, -ahead->momentWeight, -ahead->offset} : Line{0, 0, 1};
   double f[capacity];
   bool near[capacity];
-  double fa = distanceFrom(line, DomainNode{d.searchAxial[0], d.searchMoment[0]});
-  double ga = distanceFrom(behind, DomainNode{d.searchAxial[0], d.searchMoment[0]});
+  double fa = distanceFrom(line, DomainNode{domain.searchAxial[0], domain.searchMoment[0]});
+  double ga = distanceFrom(behind, DomainNode{domain.searchAxial[0], domain.searchMoment[0]});
   f[0] = fa;
   for (int i = 0; i + 1 < count; ++i) {
-    const DomainNode next{d.searchAxial[i + 1], d.searchMoment[i + 1]};
+    const DomainNode next{domain.searchAxial[i + 1], domain.searchMoment[i + 1]};
     const double fb = distanceFrom(line, next), gb = distanceFrom(behind, next);
     f[i + 1] = fb;
-    const double stray = 2 * d.middleStray[i];
+    const double stray = 2 * domain.middleStray[i];
     const bool close = std::min(std::fabs(fa), std::fabs(fb)) <= std::max(stray, tolerance);
     const bool away = std::min(ga, gb) > stray + tolerance;
     near[i] = (((fa < 0) != (fb < 0)) | close) & !away;
@@ -252,13 +252,13 @@ void visitCrossings(const ExactDomain& d, const Line& line, double tolerance, Vi
     ga = gb;
   }
   for (int i = 0; i < count; ++i)
-    if (std::fabs(f[i]) <= tolerance) visit(DomainNode{d.searchAxial[i], d.searchMoment[i]});
+    if (std::fabs(f[i]) <= tolerance) visit(DomainNode{domain.searchAxial[i], domain.searchMoment[i]});
   for (int i = 0; i + 1 < count; ++i) {
-    if (!near[i] || !(d.searchIntervals >> i & 1)) continue;
-    const Probe from{d.searchParameter[i], {d.searchAxial[i], d.searchMoment[i]}, f[i]};
-    const Probe to{d.searchParameter[i + 1], {d.searchAxial[i + 1], d.searchMoment[i + 1]}, f[i + 1]};
-    const DomainNode middle{d.middleAxial[i], d.middleMoment[i]};
-    search(search, d.searchBranch[i], from, to, &middle, d.middleStray[i]);
+    if (!near[i] || !(domain.searchIntervals >> i & 1)) continue;
+    const Probe from{domain.searchParameter[i], {domain.searchAxial[i], domain.searchMoment[i]}, f[i]};
+    const Probe to{domain.searchParameter[i + 1], {domain.searchAxial[i + 1], domain.searchMoment[i + 1]}, f[i + 1]};
+    const DomainNode middle{domain.middleAxial[i], domain.middleMoment[i]};
+    search(search, domain.searchBranch[i], from, to, &middle, domain.middleStray[i]);
   }
 }
 
@@ -322,10 +322,10 @@ SectionCheck checkSectionSoundness(const SectionData& s) {
   return {};
 }
 
-DomainNode evaluatePlane(const ExactDomain& d, double topStrain, double bottomStrain) {
-  const double h = d.height;
+DomainNode evaluatePlane(const ExactDomain& domain, double topStrain, double bottomStrain) {
+  const double h = domain.height;
   const double delta = bottomStrain - topStrain;
-  const double slope = delta * d.inverseHeight;
+  const double slope = delta * domain.inverseHeight;
   // Where the law of the concrete changes: zero strain and the peak strain.
   double cuts[4] = {0, h, h, h};
   int count = 1;
@@ -339,121 +339,121 @@ DomainNode evaluatePlane(const ExactDomain& d, double topStrain, double bottomSt
   if (count == 3 && cuts[2] < cuts[1]) std::swap(cuts[1], cuts[2]);
   cuts[count++] = h;
   Integral concrete;
-  for (int i = 0; i + 1 < count; ++i) addSegment(d, topStrain, slope, cuts[i], cuts[i + 1], concrete);
+  for (int i = 0; i + 1 < count; ++i) addSegment(domain, topStrain, slope, cuts[i], cuts[i + 1], concrete);
 
   const double halfH = h * 0.5;
   // Forces tension positive, moments about mid-depth, positive with the bottom in tension.
-  const double top = -steelStress(d, topStrain + slope * d.topDepth) * d.topArea;
-  const double bottom = -steelStress(d, topStrain + slope * d.bottomDepth) * d.bottomArea;
-  const double concreteForce = -concrete.force * d.width;
-  const double concreteMoment = -(concrete.moment - halfH * concrete.force) * d.width;
+  const double top = -steelStress(domain, topStrain + slope * domain.topDepth) * domain.topArea;
+  const double bottom = -steelStress(domain, topStrain + slope * domain.bottomDepth) * domain.bottomArea;
+  const double concreteForce = -concrete.force * domain.width;
+  const double concreteMoment = -(concrete.moment - halfH * concrete.force) * domain.width;
   DomainNode p;
   p.axialForce = (top + bottom + concreteForce) * newtonsToKilonewtons;
-  p.moment = (top * (d.topDepth - halfH) + bottom * (d.bottomDepth - halfH) + concreteMoment) *
+  p.moment = (top * (domain.topDepth - halfH) + bottom * (domain.bottomDepth - halfH) + concreteMoment) *
              newtonMillimetresToKilonewtonMetres;
   return p;
 }
 
-DomainNode pointOnBoundary(const ExactDomain& d, int branch, double t) {
+DomainNode pointOnBoundary(const ExactDomain& domain, int branch, double t) {
   if (branch < 3) {
-    EdgeStrains e = pivotPlane(d, branchPivot[branch], t, d.compressedTopBarRatio);
-    return evaluatePlane(d, e.compressed, e.other);
+    EdgeStrains e = pivotPlane(domain, branchPivot[branch], t, domain.compressedTopBarRatio);
+    return evaluatePlane(domain, e.compressed, e.other);
   }
   // The compressed zone at the bottom: the mirror, run backwards to close the loop.
-  EdgeStrains e = pivotPlane(d, branchPivot[branch], 1 - t, d.compressedBottomBarRatio);
-  return evaluatePlane(d, e.other, e.compressed);
+  EdgeStrains e = pivotPlane(domain, branchPivot[branch], 1 - t, domain.compressedBottomBarRatio);
+  return evaluatePlane(domain, e.other, e.compressed);
 }
 
 ExactDomain prepareExactDomain(const SectionData& s) {
-  ExactDomain d;
-  d.width = s.width;
-  d.height = s.height;
-  d.topDepth = s.topCover;
-  d.bottomDepth = s.height - s.bottomCover;
-  d.topArea = s.topSteelArea;
-  d.bottomArea = s.bottomSteelArea;
+  ExactDomain domain;
+  domain.width = s.width;
+  domain.height = s.height;
+  domain.topDepth = s.topCover;
+  domain.bottomDepth = s.height - s.bottomCover;
+  domain.topArea = s.topSteelArea;
+  domain.bottomArea = s.bottomSteelArea;
   const DesignStrengths strengths = designStrengths(s);
-  d.fcd = strengths.concrete;
-  d.fyd = strengths.steel;
-  d.ultimateStrain = -s.concreteUltimateStrain;
-  d.steelLimit = s.steelUltimateStrain;
-  d.pivotDepth = (1 - concretePeakStrain / d.ultimateStrain) * s.height;
-  d.inverseHeight = 1 / s.height;
+  domain.fcd = strengths.concrete;
+  domain.fyd = strengths.steel;
+  domain.ultimateStrain = -s.concreteUltimateStrain;
+  domain.steelLimit = s.steelUltimateStrain;
+  domain.pivotDepth = (1 - concretePeakStrain / domain.ultimateStrain) * s.height;
+  domain.inverseHeight = 1 / s.height;
   // Pivot A turns about the bar on the tension side; where that side has no
   // steel, about the other bar, the only one whose strain is limited. A bar
   // at the compressed edge itself stands for the limit of ever steeper planes.
   const bool topSteel = s.topSteelArea > 0, bottomSteel = s.bottomSteelArea > 0;
-  const double fromTop = bottomSteel || !topSteel ? d.bottomDepth : d.topDepth;
-  const double fromBottom = topSteel || !bottomSteel ? s.height - d.topDepth : s.height - d.bottomDepth;
+  const double fromTop = bottomSteel || !topSteel ? domain.bottomDepth : domain.topDepth;
+  const double fromBottom = topSteel || !bottomSteel ? s.height - domain.topDepth : s.height - domain.bottomDepth;
   // Without any steel nothing limits the planes' slope: the zone starts at the edge.
   const double nearest = 1e-6 * s.height;
-  d.compressedTopBarRatio = s.height / (topSteel || bottomSteel ? std::max(fromTop, nearest) : nearest);
-  d.compressedBottomBarRatio = s.height / (topSteel || bottomSteel ? std::max(fromBottom, nearest) : nearest);
-  d.pivotRatio = d.pivotDepth / (s.height - d.pivotDepth);
+  domain.compressedTopBarRatio = s.height / (topSteel || bottomSteel ? std::max(fromTop, nearest) : nearest);
+  domain.compressedBottomBarRatio = s.height / (topSteel || bottomSteel ? std::max(fromBottom, nearest) : nearest);
+  domain.pivotRatio = domain.pivotDepth / (s.height - domain.pivotDepth);
   for (int k = 0; k < ExactDomain::branchCount; ++k)
-    for (int i = 0; i <= samples; ++i) d.samples[k][i] = pointOnBoundary(d, k, sampleParameter(i));
+    for (int i = 0; i <= samples; ++i) domain.samples[k][i] = pointOnBoundary(domain, k, sampleParameter(i));
 
   // Both bars at −εsu is the most tension any plane gives: uniform tension.
-  d.atAxialMax = d.samples[0][0];
-  d.axialMax = d.atAxialMax.axialForce;
+  domain.atAxialMax = domain.samples[0][0];
+  domain.axialMax = domain.atAxialMax.axialForce;
   // N falls monotonically along pivots A and B, so the least N lies on the C
   // branches. Uniform εc2 puts the concrete at fcd and, when fyd <= Es·εc2,
   // both bars at fyd: nothing carries more, and N falls all along C. With a
   // stronger steel a rotated plane can carry more: each C branch has its own
   // least N, found from its own least sample.
-  d.atAxialMin = d.samples[2][samples];
+  domain.atAxialMin = domain.samples[2][samples];
   double branchMinimum[ExactDomain::branchCount];
   std::fill(std::begin(branchMinimum), std::end(branchMinimum), notANumber);
-  if (d.fyd > steelModulus * concretePeakStrain) {
+  if (domain.fyd > steelModulus * concretePeakStrain) {
     for (int k : {2, 3}) {
       int best = 0;
       for (int i = 1; i <= samples; ++i)
-        if (d.samples[k][i].axialForce < d.samples[k][best].axialForce) best = i;
-      auto n = [&](double t) { return pointOnBoundary(d, k, t).axialForce; };
+        if (domain.samples[k][i].axialForce < domain.samples[k][best].axialForce) best = i;
+      auto n = [&](double t) { return pointOnBoundary(domain, k, t).axialForce; };
       const double t = minimise(n, sampleParameter(std::max(best - 1, 0)), sampleParameter(std::min(best + 1, samples)));
-      DomainNode p = pointOnBoundary(d, k, t);
-      if (d.samples[k][best].axialForce <= p.axialForce) p = d.samples[k][best];
+      DomainNode p = pointOnBoundary(domain, k, t);
+      if (domain.samples[k][best].axialForce <= p.axialForce) p = domain.samples[k][best];
       else branchMinimum[k] = t;
-      if (p.axialForce < d.atAxialMin.axialForce) d.atAxialMin = p;
+      if (p.axialForce < domain.atAxialMin.axialForce) domain.atAxialMin = p;
     }
   }
-  d.axialMin = d.atAxialMin.axialForce;
+  domain.axialMin = domain.atAxialMin.axialForce;
 
   int count = 0;
   // Without steel no plane has a pivot A: its branches shrink to a speck at
   // the origin, where rounding alone would cross them. B starts there.
   const bool anySteel = topSteel || bottomSteel;
   for (int k = 0; k < ExactDomain::branchCount; ++k) {
-    d.branchFirst[k] = count;
+    domain.branchFirst[k] = count;
     if (!anySteel && branchPivot[k] == Pivot::a) continue;
     auto add = [&](double t, const DomainNode& p) {
-      d.searchParameter[count] = t;
-      d.searchAxial[count] = p.axialForce;
-      d.searchMoment[count] = p.moment;
+      domain.searchParameter[count] = t;
+      domain.searchAxial[count] = p.axialForce;
+      domain.searchMoment[count] = p.moment;
       ++count;
     };
     for (int i = 0; i <= samples; ++i) {
       const double t = sampleParameter(i);
       if (i > 0 && branchMinimum[k] > sampleParameter(i - 1) && branchMinimum[k] < t)
-        add(branchMinimum[k], pointOnBoundary(d, k, branchMinimum[k]));
-      add(t, d.samples[k][i]);
+        add(branchMinimum[k], pointOnBoundary(domain, k, branchMinimum[k]));
+      add(t, domain.samples[k][i]);
     }
     // Each interval's middle, for the searches to judge how much it bends.
-    for (int i = d.branchFirst[k]; i + 1 < count; ++i) {
-      d.searchBranch[i] = static_cast<signed char>(k);
-      d.searchIntervals |= uint64_t{1} << i;
-      DomainNode middle = pointOnBoundary(d, k, (d.searchParameter[i] + d.searchParameter[i + 1]) * 0.5);
-      d.middleAxial[i] = middle.axialForce;
-      d.middleMoment[i] = middle.moment;
-      d.middleStray[i] = strayFromChord({d.searchAxial[i], d.searchMoment[i]},
-                                        {d.searchAxial[i + 1], d.searchMoment[i + 1]}, middle);
+    for (int i = domain.branchFirst[k]; i + 1 < count; ++i) {
+      domain.searchBranch[i] = static_cast<signed char>(k);
+      domain.searchIntervals |= uint64_t{1} << i;
+      DomainNode middle = pointOnBoundary(domain, k, (domain.searchParameter[i] + domain.searchParameter[i + 1]) * 0.5);
+      domain.middleAxial[i] = middle.axialForce;
+      domain.middleMoment[i] = middle.moment;
+      domain.middleStray[i] = strayFromChord({domain.searchAxial[i], domain.searchMoment[i]},
+                                        {domain.searchAxial[i + 1], domain.searchMoment[i + 1]}, middle);
     }
   }
-  d.branchFirst[ExactDomain::branchCount] = d.searchCount = count;
+  domain.branchFirst[ExactDomain::branchCount] = domain.searchCount = count;
   double mostMoment = 0;
-  for (int i = 0; i < count; ++i) mostMoment = std::max(mostMoment, std::fabs(d.searchMoment[i]));
-  d.size = std::max(d.axialMax - d.axialMin, mostMoment);
-  return d;
+  for (int i = 0; i < count; ++i) mostMoment = std::max(mostMoment, std::fabs(domain.searchMoment[i]));
+  domain.size = std::max(domain.axialMax - domain.axialMin, mostMoment);
+  return domain;
 }
 
 namespace {
@@ -463,11 +463,11 @@ double tieTolerance(double v) { return boundaryTieUlps * std::numeric_limits<dou
 
 }  // namespace
 
-MomentRange momentRangeAt(const ExactDomain& d, double n) {
+MomentRange momentRangeAt(const ExactDomain& domain, double n) {
   MomentRange range;
-  if (n > d.axialMax && n <= d.axialMax + tieTolerance(d.axialMax)) n = d.axialMax;
-  if (n < d.axialMin && n >= d.axialMin - tieTolerance(d.axialMin)) n = d.axialMin;
-  if (!(n >= d.axialMin && n <= d.axialMax)) return range;
+  if (n > domain.axialMax && n <= domain.axialMax + tieTolerance(domain.axialMax)) n = domain.axialMax;
+  if (n < domain.axialMin && n >= domain.axialMin - tieTolerance(domain.axialMin)) n = domain.axialMin;
+  if (!(n >= domain.axialMin && n <= domain.axialMax)) return range;
   auto take = [&](const DomainNode& p) {
     if (!range.exists) range.lowest = range.highest = p.moment;
     range.lowest = std::min(range.lowest, p.moment);
@@ -476,15 +476,15 @@ MomentRange momentRangeAt(const ExactDomain& d, double n) {
   };
   // At a limit the one M there is both, whatever the search makes of a line
   // that only touches the boundary.
-  if (n == d.axialMax) take(d.atAxialMax);
-  if (n == d.axialMin) take(d.atAxialMin);
+  if (n == domain.axialMax) take(domain.atAxialMax);
+  if (n == domain.axialMin) take(domain.atAxialMin);
   // To machine precision, not just the 1e-6 asked: a point on MRd± as
   // printed must get η 1 within a few units in the last place.
-  visitCrossings(d, Line{1, 0, n}, 1e-15 * d.size, take);
+  visitCrossings(domain, Line{1, 0, n}, 1e-15 * domain.size, take);
   return range;
 }
 
-double radialUtilisation(const ExactDomain& d, double n, double m, double precision) {
+double radialUtilisation(const ExactDomain& domain, double n, double m, double precision) {
   if (!std::isfinite(n) || !std::isfinite(m)) return notANumber;
   if (n == 0 && m == 0) return 0;
   // Scale S to a unit direction, so that huge or tiny actions compare alike.
@@ -495,10 +495,10 @@ double radialUtilisation(const ExactDomain& d, double n, double m, double precis
   // origin itself where a section without steel has its corner, do not count.
   // Distances relative to the smaller of S and the domain: near the origin
   // of a section without steel the boundary and the ray lie close together.
-  const double tolerance = precision * std::min(d.size, length);
+  const double tolerance = precision * std::min(domain.size, length);
   const Line ahead{sn, sm, 0};
   visitCrossings(
-      d, Line{-sm, sn, 0}, tolerance,
+      domain, Line{-sm, sn, 0}, tolerance,
       [&](const DomainNode& p) {
         const double along = p.axialForce * sn + p.moment * sm;
         if (along > tolerance) nearest = std::min(nearest, along);
@@ -509,12 +509,12 @@ double radialUtilisation(const ExactDomain& d, double n, double m, double precis
   return length / nearest;
 }
 
-std::vector<DomainNode> exactBoundary(const ExactDomain& d, int count) {
+std::vector<DomainNode> exactBoundary(const ExactDomain& domain, int count) {
   // Evenly along the line as drawn, not along the planes' parameter: where
   // both bars yield, a long stretch of planes gives one point. The samples'
   // chords, in units of each axis' range, tell how far each stretch goes.
-  double nSpan = d.axialMax - d.axialMin, mSpan = 0;
-  for (const auto& branch : d.samples)
+  double nSpan = domain.axialMax - domain.axialMin, mSpan = 0;
+  for (const auto& branch : domain.samples)
     for (const DomainNode& p : branch) mSpan = std::max(mSpan, std::fabs(p.moment));
   if (!(nSpan > 0)) nSpan = 1;
   if (!(mSpan > 0)) mSpan = 1;
@@ -522,7 +522,7 @@ std::vector<DomainNode> exactBoundary(const ExactDomain& d, int count) {
   double total = 0;
   for (int k = 0; k < ExactDomain::branchCount; ++k)
     for (int i = 0; i < samples; ++i) {
-      const DomainNode &p = d.samples[k][i], &q = d.samples[k][i + 1];
+      const DomainNode &p = domain.samples[k][i], &q = domain.samples[k][i + 1];
       double length = portableHypot((q.axialForce - p.axialForce) / nSpan, (q.moment - p.moment) / mSpan);
       lengths[k][i] = std::isfinite(length) ? length : 0;
       total += lengths[k][i];
@@ -544,18 +544,18 @@ std::vector<DomainNode> exactBoundary(const ExactDomain& d, int count) {
         }
         target -= lengths[k][i];
       }
-      points.push_back(pointOnBoundary(d, k, t));
+      points.push_back(pointOnBoundary(domain, k, t));
     }
   }
   return points;
 }
 
-ExactCheck checkExactly(const ExactDomain& d, double nEd, double mEd) {
+ExactCheck checkExactly(const ExactDomain& domain, double nEd, double mEd) {
   ExactCheck check;
-  check.axialMin = d.axialMin;
-  check.axialMax = d.axialMax;
-  check.moments = momentRangeAt(d, nEd);
-  check.utilisation = radialUtilisation(d, nEd, mEd);
+  check.axialMin = domain.axialMin;
+  check.axialMax = domain.axialMax;
+  check.moments = momentRangeAt(domain, nEd);
+  check.utilisation = radialUtilisation(domain, nEd, mEd);
   return check;
 }
 
