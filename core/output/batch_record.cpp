@@ -139,7 +139,7 @@ std::string shortestNumber(double value) {
 }
 
 std::string recordPlace(const BatchRecord& r) {
-  return r.row > 0 ? r.source + ", riga " + std::to_string(r.row) : r.source;
+  return isTableRow(r) ? r.source + ", riga " + std::to_string(r.row) : r.source;
 }
 
 namespace {
@@ -171,7 +171,7 @@ const ExactCheck* exactOf(const BatchRecord& r) { return r.resistance ? &r.check
 
 constexpr RecordColumn recordColumns[] = {
     {"source", true, [](const BatchRecord& r) { return textCell(r.source); }},
-    {"row", true, [](const BatchRecord& r) { return r.row > 0 ? numberCell(static_cast<double>(r.row)) : Cell{}; }},
+    {"row", true, [](const BatchRecord& r) { return isTableRow(r) ? numberCell(static_cast<double>(r.row)) : Cell{}; }},
     {"project", true, [](const BatchRecord& r) { return textCell(r.project); }},
     {"n_ed", true, [](const BatchRecord& r) { return r.hasActions ? numberCell(r.nEd) : Cell{}; }},
     {"m_ed", true, [](const BatchRecord& r) { return r.hasActions ? numberCell(r.mEd) : Cell{}; }},
@@ -190,10 +190,10 @@ constexpr RecordColumn recordColumns[] = {
     {"nodes_check", true, [](const BatchRecord& r) { return exactOf(r) ? booleanCell(r.check.nodesCheck) : Cell{}; }},
     {"exact_check", true, [](const BatchRecord& r) { return exactOf(r) ? booleanCell(r.check.verified) : Cell{}; }},
     {"nodes", false,
-     [](const BatchRecord& r) { return r.resistance ? Cell{CellKind::nodes, {}, 0, false, r.resistance} : Cell{}; }},
+     [](const BatchRecord& r) { return r.resistance ? Cell{CellKind::nodes, {}, 0, false, r.resistance.get()} : Cell{}; }},
     {"unsafe_nodes", true,
      [](const BatchRecord& r) {
-       return r.resistance ? Cell{CellKind::unsafeNodes, {}, 0, false, r.resistance} : Cell{};
+       return r.resistance ? Cell{CellKind::unsafeNodes, {}, 0, false, r.resistance.get()} : Cell{};
      }},
     {"error", true, [](const BatchRecord& r) { return r.error.empty() ? Cell{} : textCell(r.error); }},
 };
@@ -292,7 +292,7 @@ std::string textHeader() {
 
 /// "file:row" in its column: a long name loses its beginning, never the row.
 std::string fittedPlace(const BatchRecord& r) {
-  const std::string row = r.row > 0 ? ":" + std::to_string(r.row) : std::string();
+  const std::string row = isTableRow(r) ? ":" + std::to_string(r.row) : std::string();
   const std::string source = printableText(r.source);
   if (displayWidth(source) + row.size() <= sourceWidth) return fitted(source + row, sourceWidth);
   // The last code points of the name that fit after "…".

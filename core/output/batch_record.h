@@ -4,19 +4,32 @@
 
 #include "domain/section_assessment.h"
 
+#include <memory>
 #include <string>
+
+/// Where a record comes from.
+enum class SourceKind {
+  dataFile,  ///< a 17-line section data file
+  tableRow,  ///< one row of a section table
+  table,     ///< a section table as a whole (its header or its reading failed)
+};
 
 /// One section (a data file or a table row) and what was found.
 struct BatchRecord {
   std::string source;    ///< the file as named, UTF-8
-  long long row = 0;     ///< the table's data row, 0 for a data file
+  SourceKind kind = SourceKind::dataFile;
+  long long row = 0;     ///< the table's data row, for a table row
   std::string project;   ///< UTF-8: the project name, or the row's label
   double nEd = 0, mEd = 0;
   bool hasActions = false;  ///< nEd and mEd were read
-  const SectionResistance* resistance = nullptr;  ///< null when the record is an error
+  /// Shared by the records of one section; null when the record is an error.
+  std::shared_ptr<const SectionResistance> resistance;
   ActionCheck check;
   std::string error;     ///< the message with its place; empty when checked
 };
+
+/// Whether the record is a table's row (no plot scales, no export choice).
+inline bool isTableRow(const BatchRecord& record) { return record.kind == SourceKind::tableRow; }
 
 enum class Verdict { verified, notVerified, error };
 

@@ -67,10 +67,10 @@ std::string dataTable(const ReportEntry& e) {
     const SectionField& field = sectionFields[k];
     // What the row did not give stays blank, never a 0 that was not typed;
     // a table has no plot scales.
-    const bool shown = (e.readNumbers >> k & 1u) && !(e.fromTable && !field.column);
+    const bool shown = (e.readNumbers >> k & 1u) && !(isTableRow(*e.record) && !field.column);
     appendRow(out, field.label, shown ? exact(s.*field.member) : none, field.unit);
   }
-  appendRow(out, "Esportazione", e.fromTable ? none : escapedForMarkup(s.exportChoice), "");
+  appendRow(out, "Esportazione", isTableRow(*e.record) ? none : escapedForMarkup(s.exportChoice), "");
   out += "</table>\n";
   return out;
 }

@@ -12,7 +12,6 @@ struct SectionData;
 struct ReportEntry {
   const BatchRecord* record = nullptr;
   const SectionData* section = nullptr;  ///< null when nothing was read
-  bool fromTable = false;                 ///< a table's row: no scales, no export choice
   std::string svg;                        ///< the picture, empty on an error
   unsigned readNumbers = ~0u;             ///< the section's numbers that were read (a bit for each of `sectionFields`)
 };

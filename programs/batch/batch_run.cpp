@@ -74,10 +74,9 @@ struct BatchState {
   std::set<std::pair<unsigned long long, unsigned long long>> inputs;  ///< device and inode of the run's inputs
   Progress progress;
   // The last section's resistance: rows with other actions reuse it.
-  std::shared_ptr<SectionResistance> resistance;
+  std::shared_ptr<const SectionResistance> resistance;
   SectionData resistanceOf;
   std::vector<PendingRecord> group;
-  std::shared_ptr<SectionResistance> groupResistance;  ///< keeps the group's records' resistance alive
   ReportFiles report;
 };
 
@@ -131,7 +130,7 @@ std::string stemOf(const std::string& name) {
 
 std::string outputPath(const std::string& folder, const BatchRecord& r, const char* extension) {
   std::string name = stemOf(r.source);
-  if (r.row > 0) name += "-" + std::to_string(r.row);
+  if (isTableRow(r)) name += "-" + std::to_string(r.row);
   return folder + "/" + name + extension;
 }
 
@@ -165,20 +164,20 @@ void writeRecordFile(BatchState& s, BatchRecord& r, const std::string& path, std
 
 void writeTableFile(BatchState& s, BatchRecord& r, const SectionData& section) {
   // The interactive program's bytes: a single-byte title.
-  const std::string title = r.row > 0 ? utf8ToLatin1(section.projectName) : section.projectName;
+  const std::string title = isTableRow(r) ? utf8ToLatin1(section.projectName) : section.projectName;
   writeRecordFile(s, r, outputPath(s.options.tablesFolder, r, ".csv"), domainTableText(title, r.resistance->nodes));
 }
 
 void writePng(BatchState& s, BatchRecord& r, const SectionData& section) {
   SectionData drawn = section;
   // A table gives no scales: fit the picture to the canvas.
-  if (r.row > 0) {
+  if (isTableRow(r)) {
     PlotScales scales = fitPlotScales(section, r.resistance->nodes, pictureWidth, pictureHeight);
     drawn.axialScale = scales.axial;
     drawn.momentScale = scales.moment;
   }
   // The window's bytes are ISO 8859-1: so is the picture's title.
-  if (r.row > 0) drawn.projectName = utf8ToLatin1(drawn.projectName);
+  if (isTableRow(r)) drawn.projectName = utf8ToLatin1(drawn.projectName);
   Canvas canvas = makeCanvas(pictureWidth, pictureHeight);
   drawDomainPlot(canvas, drawn, r.resistance->nodes);
   PngResult png = encodeCanvasPng(canvas);
@@ -222,7 +221,7 @@ void flushGroup(BatchState& s) {
   std::vector<ActionPoint> actions;
   for (const PendingRecord& p : s.group)
     actions.push_back({p.record.nEd, p.record.mEd, p.record.check.verified,
-                       s.group.size() > 1 && p.record.row > 0 ? std::to_string(p.record.row) : std::string()});
+                       s.group.size() > 1 && isTableRow(p.record) ? std::to_string(p.record.row) : std::string()});
   BatchRecord& first = s.group.front().record;
   std::string svg = domainSvg(first.project, exactBoundary(resistance.domain), resistance.nodes, actions);
   if (!s.options.svgFolder.empty()) {
@@ -235,11 +234,10 @@ void flushGroup(BatchState& s) {
   }
   for (size_t i = 0; i < s.group.size(); ++i) {
     PendingRecord& p = s.group[i];
-    putOut(s, ReportEntry{&p.record, &p.section, p.record.row > 0, i == 0 ? std::move(svg) : std::string(),
+    putOut(s, ReportEntry{&p.record, &p.section, i == 0 ? std::move(svg) : std::string(),
                           p.readNumbers});
   }
   s.group.clear();
-  s.groupResistance.reset();
 }
 
 void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned readNumbers = allSectionNumbers) {
@@ -252,19 +250,19 @@ void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned re
   if (!sameGroup) flushGroup(s);
   if (pictured && r.resistance && r.error.empty()) {
     s.group.push_back({r, *section, readNumbers});
-    s.groupResistance = s.resistance;
     return;
   }
-  putOut(s, ReportEntry{&r, section, r.row > 0, {}, readNumbers});
+  putOut(s, ReportEntry{&r, section, {}, readNumbers});
 }
 
 /// The resistance of the section, reused from the previous record when only the actions differ.
-const SectionResistance& resistanceFor(BatchState& s, const SectionData& section, const std::string& place) {
-  if (s.resistance && haveSameResistance(s.resistanceOf, section)) return *s.resistance;
-  s.resistance = std::make_shared<SectionResistance>(assessResistance(section));
+std::shared_ptr<const SectionResistance> resistanceFor(BatchState& s, const SectionData& section,
+                                                       const std::string& place) {
+  if (s.resistance && haveSameResistance(s.resistanceOf, section)) return s.resistance;
+  s.resistance = std::make_shared<const SectionResistance>(assessResistance(section));
   s.resistanceOf = section;
   for (const UnsafeNode& node : s.resistance->unsafeNodes) say(s, "avviso", place + ": " + unsafeNodeWarning(node));
-  return *s.resistance;
+  return s.resistance;
 }
 
 void checkSection(BatchState& s, BatchRecord& r, const SectionData& section) {
@@ -276,9 +274,8 @@ void checkSection(BatchState& s, BatchRecord& r, const SectionData& section) {
     fail(r, soundness.problem);
     return;
   }
-  const SectionResistance& resistance = resistanceFor(s, section, recordPlace(r));
-  r.resistance = &resistance;
-  r.check = checkActions(resistance, r.nEd, r.mEd);
+  r.resistance = resistanceFor(s, section, recordPlace(r));
+  r.check = checkActions(*r.resistance, r.nEd, r.mEd);
 }
 
 /// Opens the file named on the command line; a failure is the record's error, emitted.
@@ -310,6 +307,7 @@ void checkDataFile(BatchState& s, const std::string& name) {
 
 void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
   BatchRecord fileRecord;
+  fileRecord.kind = SourceKind::table;
   InputFile file;
   if (!openNamedFile(s, name, fileRecord, file)) return;
   const long long size = fileSize(name);
@@ -323,6 +321,7 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
     ++rows;
     BatchRecord r;
     r.source = fileRecord.source;
+    r.kind = SourceKind::tableRow;
     r.row = row.number;
     r.project = row.section.projectName;
     if (row.error.empty()) checkSection(s, r, row.section);

@@ -47,7 +47,7 @@ void runOutputs(const BatchRecord& r, const SectionData& section, unsigned readN
     Canvas canvas = makeCanvas(320, 200);
     drawDomainPlot(canvas, drawn, r.resistance->nodes);
   }
-  ReportEntry entry{&r, &section, true, svg, readNumbers};
+  ReportEntry entry{&r, &section, svg, readNumbers};
   requireMarkupText(reportSummaryRow(entry, r.row));
   requireMarkupText(reportSection(entry, r.row));
 }
@@ -76,21 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     previous = row.number;
     BatchRecord r;
     r.source = "fuzz.csv";
+    r.kind = SourceKind::tableRow;
     r.row = row.number;
     r.project = row.section.projectName;
-    SectionResistance resistance;
     if (!row.error.empty()) {
       r.error = row.error;
     } else if (checked++ < 4) {  // a few sections each: the domain is the slow part
       r.nEd = row.section.designAxialForce;
       r.mEd = row.section.designMoment;
       r.hasActions = true;
-      resistance = assessResistance(row.section);
-      if (resistance.sound) {
-        r.resistance = &resistance;
-        r.check = checkActions(resistance, r.nEd, r.mEd);
+      auto resistance = std::make_shared<const SectionResistance>(assessResistance(row.section));
+      if (resistance->sound) {
+        r.resistance = resistance;
+        r.check = checkActions(*resistance, r.nEd, r.mEd);
       } else {
-        r.error = resistance.problem;
+        r.error = resistance->problem;
       }
     }
     runOutputs(r, row.section, row.readNumbers);

@@ -22,18 +22,19 @@ int main(int argc, char** argv) {
   while (status == TableStatus::row && readSectionTableRow(reader, row) == TableStatus::row) {
     BatchRecord record;
     record.source = argc > 1 ? argv[1] : "-";
+    record.kind = SourceKind::tableRow;
     record.row = row.number;
     record.project = row.section.projectName;
     record.nEd = row.section.designAxialForce;
     record.mEd = row.section.designMoment;
     record.hasActions = true;
-    SectionResistance resistance = assessResistance(row.section);
-    if (!row.error.empty() || !resistance.sound) return 1;  // a table of sound rows only
-    record.resistance = &resistance;
-    record.check = checkActions(resistance, record.nEd, record.mEd);
-    const std::string svg = domainSvg(record.project, exactBoundary(resistance.domain), resistance.nodes, {});
+    auto resistance = std::make_shared<const SectionResistance>(assessResistance(row.section));
+    if (!row.error.empty() || !resistance->sound) return 1;  // a table of sound rows only
+    record.resistance = resistance;
+    record.check = checkActions(*resistance, record.nEd, record.mEd);
+    const std::string svg = domainSvg(record.project, exactBoundary(resistance->domain), resistance->nodes, {});
     Canvas canvas = makeCanvas(320, 200);
-    drawDomainPlot(canvas, row.section, resistance.nodes);
+    drawDomainPlot(canvas, row.section, resistance->nodes);
     if (svg.empty()) return 1;
     std::fputs(jsonLine(record).c_str(), stdout);
   }
