@@ -1,5 +1,7 @@
 #include "input/section_reader.h"
 
+#include "base/text_encoding.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -49,7 +51,8 @@ void skipRestOfLine(ByteReader& in) {
 
 SectionReadResult invalidInput() { return {SectionReadStatus::invalidInput, "Invalid input", {}}; }
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+/// A name or a run of the file's bytes (ISO 8859-1) in quotes, in UTF-8.
+std::string quoted(std::string_view latin1) { return "\"" + latin1ToUtf8(latin1) + "\""; }
 
 /// Fills `result` when a read of the file has failed.
 bool readFailed(const ByteReader& in, std::string_view fileName, SectionReadResult& result) {
@@ -88,7 +91,7 @@ bool readNumber(ByteReader& in, int fieldIndex, std::string_view fileName, doubl
   std::string shown = run.substr(0, shownRunLength);
   result = invalidInput();
   result.detail = "File " + quoted(fileName) + ", riga " + std::to_string(runLine) + ": " + quoted(shown) +
-                  " non \xe8 un numero (valore atteso: " + sectionFields[fieldIndex].description + ").";
+                  " non \xc3\xa8 un numero (valore atteso: " + sectionFields[fieldIndex].description + ").";
   return false;
 }
 

@@ -44,7 +44,7 @@ enum class SectionReadStatus {
 struct SectionReadResult {
   SectionReadStatus status = SectionReadStatus::read;
   std::string failure;  ///< the report's message: empty, "Invalid input" or the read's cause
-  std::string detail;   ///< where, in Italian, for the error report
+  std::string detail;   ///< where, in Italian (UTF-8), for the error report
 };
 
 /// Reads the seventeen lines into `data`, field by field. On a failure the

@@ -295,7 +295,7 @@ void checkDataFile(BatchState& s, const std::string& name) {
   SectionReadResult read = parseSectionData(chunkSourceOf(file), name, section);
   std::string closeFailure = closeInputFile(file);
   if (read.status != SectionReadStatus::read || !closeFailure.empty()) {
-    fail(r, read.status != SectionReadStatus::read ? read.failure + ": " + latin1ToUtf8(read.detail)
+    fail(r, read.status != SectionReadStatus::read ? read.failure + ": " + read.detail
                                                    : "errore nella chiusura: " + closeFailure);
     emit(s, r, nullptr);
     return;
@@ -347,8 +347,6 @@ bool endsWithCsv(const std::string& name) {
   for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return end == ".csv";
 }
-
-}  // namespace
 
 /// Opens the report's two scratch files; false, with the reason said, when they cannot be made.
 bool startReport(BatchState& s) {
@@ -412,6 +410,8 @@ bool finishReport(BatchState& s) {
   if (!written) say(s, "errore", s.options.reportFile + ": impossibile scrivere la relazione: " + failure);
   return written;
 }
+
+}  // namespace
 
 int runBatch(const BatchOptions& options) {
   BatchState s(options);

@@ -3,6 +3,7 @@
 #include "posix/file_source.h"
 #include "dialogue/screens.h"
 #include "dialogue/section_messages.h"
+#include "base/text_encoding.h"
 #include "input/section_reader.h"
 #include "terminal/console.h"
 #include "terminal/error_report.h"
@@ -16,7 +17,7 @@ constexpr size_t fileNameLength = 15;
 void readOpenFile(InputFile& file, const std::string& name, SectionData& data) {
   SectionReadResult read = parseSectionData(chunkSourceOf(file), name, data);
   std::string closeFailure = closeInputFile(file);
-  if (read.status != SectionReadStatus::read) reportFailure(read.failure, read.detail);
+  if (read.status != SectionReadStatus::read) reportFailure(read.failure, utf8ToLatin1(read.detail));  // the console speaks ISO 8859-1
   if (!closeFailure.empty())
     reportFailure(closeFailure, "Errore nella chiusura del file \"" + name + "\".");
 }
