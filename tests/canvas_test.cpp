@@ -1,13 +1,10 @@
 // Drawing on an in-memory canvas, pixel by pixel.
 #include "base/canvas.h"
-#include "windows/graphics.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <tuple>
 #include <set>
-#include <unistd.h>
 
 namespace {
 
@@ -156,40 +153,6 @@ TEST(Canvas, FontHasEveryPrintableLatin1Character) {
     drawText(canvas, stateFor(canvas), 0, 0, std::string(1, static_cast<char>(c)));
     EXPECT_FALSE(setPixels(canvas).empty()) << std::hex << c;
   }
-}
-
-TEST(Graphics, FontFallbackAndResultCodes) {
-  useInMemoryCanvas(200, 100);
-  std::string folder = ::testing::TempDir() + "fonts-" + std::to_string(getpid());
-  ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
-  int16_t driver = 0, mode = 0;
-  initGraph(driver, mode, folder);
-  EXPECT_EQ(graphResult(), 0);
-  EXPECT_EQ(getMaxX(), 199);
-  EXPECT_EQ(getMaxY(), 99);
-  setTextStyle(4, 0, 2);
-  EXPECT_EQ(graphResult(), graphFontNotFound);
-  EXPECT_EQ(graphResult(), 0);
-  setColor(11);
-  outTextXY(10, 10, "DO");  // drawn in the bitmap font at size 2
-  const Canvas& canvas = currentGraphicsCanvas();
-  for (Pixel p : setPixels(canvas)) EXPECT_TRUE(p.x >= 10 && p.x <= 41 && p.y >= 10 && p.y <= 25);
-  EXPECT_EQ(canvas.pixels[static_cast<size_t>(10 * canvas.width + 12)], 11);
-
-  std::ofstream(folder + "/GOTH.CHR") << "not a font";
-  setTextStyle(4, 1, 3);
-  EXPECT_EQ(graphResult(), graphInvalidFont);
-  // A new window starts with a clean code and a black canvas.
-  setTextStyle(4, 0, 2);
-  initGraph(driver, mode, folder);
-  EXPECT_EQ(graphResult(), 0);
-  EXPECT_TRUE(setPixels(currentGraphicsCanvas()).empty());
-  system(("rm -rf '" + folder + "'").c_str());
-}
-
-TEST(GraphicsDeathTest, DrawingWithoutAWindowIsReportedToTheCaller) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, never in graphics mode
-  EXPECT_EXIT(std::exit(line(0, 0, 10, 10) || outTextXY(0, 0, "F") ? 0 : 1), ::testing::ExitedWithCode(1), "^$");
 }
 
 }  // namespace

@@ -11,10 +11,6 @@
 struct Canvas;
 struct SectionData;
 
-/// Where stroked font files are looked for (none is shipped: the bitmap font
-/// stands in for them).
-constexpr const char* graphicsDriverDirectory = "/usr/share/dominio-mn/bgi";
-
 /// A canvas position; empty when the value is not finite or too large to
 /// place (beyond 2^62 pixels), in which case what uses it is left out.
 using PlotCoordinate = std::optional<int64_t>;

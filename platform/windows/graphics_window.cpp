@@ -197,7 +197,7 @@ std::shared_ptr<SharedCanvas> openWindow(GraphicsThread& g, const std::string& t
   auto shared = std::make_shared<SharedCanvas>();
   shared->canvas = makeCanvas(w, h);
   // Shown black by the first repaint, which the exposure of the new window
-  // or the first drawing asks for; initGraph does not wait for it.
+  // or the first drawing asks for; opening does not wait for it.
   shared->dirty = true;
   g.windows.push_back({window, shared, SDL_GetWindowID(window)});
   return shared;
@@ -402,10 +402,10 @@ void startGraphicsThread() {
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-std::shared_ptr<SharedCanvas> openGraphicsWindow(const std::string& utf8Title) {
+std::shared_ptr<SharedCanvas> openPlotWindow(std::string_view utf8Title) {
   startGraphicsThread();
   GraphicsThread& g = graphics();
-  OpenRequest request{utf8Title, nullptr, false};
+  OpenRequest request{std::string(utf8Title), nullptr, false};
   VideoState state;
   {
     std::unique_lock lock(g.mutex);
@@ -420,6 +420,15 @@ std::shared_ptr<SharedCanvas> openGraphicsWindow(const std::string& utf8Title) {
   std::unique_lock lock(g.mutex);
   g.changed.wait(lock, [&] { return request.done; });
   return request.result;
+}
+
+void drawInPlotWindow(SharedCanvas& window, const std::function<void(Canvas&)>& draw) {
+  {
+    std::lock_guard lock(window.mutex);
+    draw(window.canvas);
+    window.dirty = true;
+  }
+  requestRepaint();
 }
 
 bool isGraphicsDisplayLost() { return graphics().displayLost; }

@@ -4,6 +4,7 @@
 
 #include "base/canvas.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,10 +21,18 @@ struct SharedCanvas {
 /// Starts the graphics thread and the connection to the display, if any.
 void startGraphicsThread();
 
-/// Opens a new window with the detected canvas size; blocks until it is shown.
-/// Returns null when it cannot be opened (no display, or a failure that a
-/// message box has reported).
-std::shared_ptr<SharedCanvas> openGraphicsWindow(const std::string& utf8Title);
+/// The code the dialogue shows when a plot window cannot be opened.
+constexpr int plotWindowFailed = -11;
+
+/// Opens a new plot window, sized by the detection of the screen and its
+/// window manager, black; blocks until it is shown. The handle is its canvas:
+/// the window stays open, repainted from it, until the user closes it or the
+/// process ends. Null when it cannot be opened (no display, a lost one, or a
+/// failure that a message box has reported).
+std::shared_ptr<SharedCanvas> openPlotWindow(std::string_view utf8Title);
+
+/// Draws on the window's canvas in one go and has the window repainted.
+void drawInPlotWindow(SharedCanvas& window, const std::function<void(Canvas&)>& draw);
 
 /// True once the connection to the display broke (server gone, connection
 /// killed): the windows are gone and no new one opens.

@@ -7,8 +7,9 @@
 #include "posix/text_file.h"
 #include "terminal/console.h"
 #include "terminal/error_report.h"
-#include "windows/graphics.h"
+#include "windows/graphics_window.h"
 #include "base/pc_colours.h"
+#include "base/text_encoding.h"
 
 #include <string>
 
@@ -50,20 +51,17 @@ void exportDomainTable(const SectionData& section, const DomainNodes& nodes) {
 }
 
 void showDomainPlot(const SectionData& section, const DomainNodes& nodes) {
-  setGraphicsWindowTitle("Dominio N-M - " + section.projectName);
-  int16_t driver = 0, mode = 0;
-  initGraph(driver, mode, graphicsDriverDirectory);
-  int16_t code = graphResult();
-  if (code != graphOk) {
+  std::shared_ptr<SharedCanvas> window = openPlotWindow(latin1ToUtf8("Dominio N-M - " + section.projectName));
+  if (!window) {
     // Without a window there is nothing to draw on: the dialogue goes on.
     static bool lossTold = false;
-    if (isDisplayLost() && !lossTold) {
+    if (isGraphicsDisplayLost() && !lossTold) {
       lossTold = true;
       writeText(" Il collegamento con lo schermo grafico si \xe8 interrotto: le finestre dei grafici sono chiuse.");
       endLine();
     }
     writeText(" Scheda grafica - Rilevato errore di codice: ");
-    writeText(std::to_string(code));
+    writeText(std::to_string(plotWindowFailed));
     writeText(" .");
     endLine();
     writeText(" Impossibile entrare in ambiante grafico");
@@ -71,5 +69,5 @@ void showDomainPlot(const SectionData& section, const DomainNodes& nodes) {
     endRunIfConsoleBroken();
     return;
   }
-  drawOnGraphicsCanvas([&](Canvas& canvas) { drawDomainPlot(canvas, section, nodes); });
+  drawInPlotWindow(*window, [&](Canvas& canvas) { drawDomainPlot(canvas, section, nodes); });
 }

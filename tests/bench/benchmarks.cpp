@@ -9,7 +9,6 @@
 #include "output/domain_plot.h"
 #include "base/canvas.h"
 #include "output/node_value_format.h"
-#include "windows/graphics.h"
 #include "tests/pty_session.h"
 #include "tests/worked_example.h"
 
