@@ -509,6 +509,19 @@ double radialUtilisation(const ExactDomain& domain, double n, double m, double p
   return length / nearest;
 }
 
+namespace {
+
+/// The parameter where chords of these lengths, one per sample interval,
+/// reach `target` (the last interval takes any rest).
+double parameterAlong(const double (&lengths)[samples], double target) {
+  int i = 0;
+  for (; i < samples - 1 && target > lengths[i]; ++i) target -= lengths[i];
+  const double fraction = lengths[i] > 0 ? std::min(target / lengths[i], 1.0) : 0;
+  return (i + fraction) / samples;
+}
+
+}  // namespace
+
 std::vector<DomainNode> exactBoundary(const ExactDomain& domain, int count) {
   // Evenly along the line as drawn, not along the planes' parameter: where
   // both bars yield, a long stretch of planes gives one point. The samples'
@@ -535,16 +548,8 @@ std::vector<DomainNode> exactBoundary(const ExactDomain& domain, int count) {
     const int share = total > 0 ? static_cast<int>(std::ceil(count * branchLength / total)) : count / 6 + 1;
     for (int j = 0; j < std::max(share, 1); ++j) {
       // The parameter where the chords reach this point's share of the branch.
-      double target = branchLength * j / std::max(share, 1), t = 0;
-      for (int i = 0; i < samples; ++i) {
-        if (target <= lengths[k][i] || i == samples - 1) {
-          double fraction = lengths[k][i] > 0 ? std::min(target / lengths[k][i], 1.0) : 0;
-          t = (i + fraction) / samples;
-          break;
-        }
-        target -= lengths[k][i];
-      }
-      points.push_back(pointOnBoundary(domain, k, t));
+      const double target = branchLength * j / std::max(share, 1);
+      points.push_back(pointOnBoundary(domain, k, parameterAlong(lengths[k], target)));
     }
   }
   return points;
