@@ -48,7 +48,11 @@ struct ExactDomain {
   /// The boundary loop in six branches: for the compressed zone at the top,
   /// pivot A, B, C; then at the bottom, C, B, A (each parameter runs 0..1).
   static constexpr int branchCount = 6;
-  static constexpr int samplesPerBranch = 8;
+  // Few samples suffice: the searches halve every arc that could reach the
+  // line, so more samples buy speed only where arcs are long (measured: 4
+  // against 8 agree to 1e-13 in MRd and 3e-11 in η over 47 000 points, at a
+  // fifth less work).
+  static constexpr int samplesPerBranch = 4;
   std::array<std::array<DomainNode, samplesPerBranch + 1>, branchCount> samples{};
   /// The samples the searches start from, branch after branch: the regular
   /// ones, and on a branch of pivot C the point of its least N as well, so
