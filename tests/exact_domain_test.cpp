@@ -308,3 +308,110 @@ TEST(ExactDomain, UtilisationAndMomentRangeAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A code's materials as the tests build them: fcd = αcc·fck/1.5, fyd = fyk/1.15,
+/// εud 6.75 %; with `k` above 1 the steel hardens to k·fyd at εuk 7.5 %.
+MaterialModel codeModel(double fck, double alphaCc, double fyk, double k) {
+  const ConcreteLaw concrete = concreteLawOf(fck);
+  MaterialModel m;
+  m.fcd = alphaCc * fck / 1.5;
+  m.peakStrain = concrete.peakStrain;
+  m.ultimateStrain = concrete.ultimateStrain;
+  m.exponent = concrete.exponent;
+  m.fyd = fyk / 1.15;
+  m.hardening = (k - 1) * m.fyd / (0.075 - m.fyd / 200000);
+  m.steelLimit = 0.0675;
+  return m;
+}
+
+// The classes' strains and exponent, evaluated here from the code's formulas.
+TEST(Materials, ConcreteClassesFollowTheirFormulas) {
+  for (double fck : {12, 16, 20, 25, 30, 35, 40, 45, 50, 55, 60, 70, 80, 90}) {
+    SCOPED_TRACE(fck);
+    const ConcreteLaw law = concreteLawOf(fck);
+    const double soft = fck <= 50 ? 0 : std::pow((90 - fck) / 100, 4);
+    EXPECT_DOUBLE_EQ(law.peakStrain, fck <= 50 ? 0.002 : 0.002 + 0.000085 * std::pow(fck - 50, 0.53));
+    EXPECT_DOUBLE_EQ(law.ultimateStrain, fck <= 50 ? 0.0035 : 0.0026 + 0.035 * soft);
+    EXPECT_DOUBLE_EQ(law.exponent, fck <= 50 ? 2 : 1.4 + 23.4 * soft);
+  }
+  const ConcreteLaw c70 = concreteLawOf(70);  // the values a checker reads in the tables
+  EXPECT_NEAR(c70.peakStrain, 0.002415877, 1e-9);
+  EXPECT_NEAR(c70.ultimateStrain, 0.002656, 1e-9);
+  EXPECT_NEAR(c70.exponent, 1.43744, 1e-5);
+}
+
+// Against an independent model (seven digits): the worked example's beam and
+// column under NTC 2018 and EC2, horizontal and hardening steel, a class
+// whose parabola has a non-integer exponent.
+TEST(Materials, CodeModelsAgainstIndependentValues) {
+  SectionData column = workedExample();
+  column.topCover = column.bottomCover = 45;
+  column.topSteelArea = column.bottomSteelArea = 1257;
+  column.steelYieldStrength = 450;
+  const struct {
+    const char* named;
+    SectionData section;
+    MaterialModel material;
+    double axialMin, axialMax;
+    std::vector<std::array<double, 3>> moments;  // N, MRd−, MRd+
+    double etaN, etaM, eta;
+  } cases[] = {
+      {"(a) NTC 2018, horizontal", workedExample(), codeModel(24.9, 0.85, 430, 1), -2938.361, 821.8609,
+       {{0, -151.2232, 200.1664}, {-1000, -298.6803, 290.5930}, {500, -45.81580, 95.21205}, {800, 19.26528, 30.04637}},
+       -1000, 290, 0.9985535},
+      {"(b) NTC 2018, hardening", workedExample(), codeModel(24.9, 0.85, 430, 1.15), -2938.581, 932.4969,
+       {{0, -159.0913, 207.7394}, {-1000, -299.0197, 290.8740}, {800, -2.057733, 56.78433}}, 0, 0, 0},
+      {"(d) EC2 C70/85, horizontal", column, codeModel(70, 1.0, 450, 1), -7983.739, 983.7391,
+       {{0, -213.4635, 213.4635}, {-2000, -537.6360, 537.6360}, {-4000, -485.6820, 485.6820}}, -3000, 200, 0.5681432},
+      {"(e) EC2 C70/85, hardening", column, codeModel(70, 1.0, 450, 1.15), -7984.667, 1116.149,
+       {{0, -221.5812, 221.5812}, {-2000, -537.8595, 537.8595}, {-4000, -485.7957, 485.7957}}, -3000, 200, 0.5680578},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    ExactDomain domain = prepareExactDomain(c.section, c.material);
+    const double range = c.axialMax - c.axialMin;
+    EXPECT_NEAR(domain.axialMin, c.axialMin, 1e-6 * range);
+    EXPECT_NEAR(domain.axialMax, c.axialMax, 1e-6 * range);
+    double largest = 0;
+    for (const auto& m : c.moments) largest = std::max({largest, std::fabs(m[1]), std::fabs(m[2])});
+    for (const auto& m : c.moments) {
+      MomentRange r = momentRangeAt(domain, m[0]);
+      ASSERT_TRUE(r.exists) << m[0];
+      EXPECT_NEAR(r.lowest, m[1], 1e-6 * largest) << m[0];
+      EXPECT_NEAR(r.highest, m[2], 1e-6 * largest) << m[0];
+    }
+    if (c.eta > 0) EXPECT_NEAR(radialUtilisation(domain, c.etaN, c.etaM), c.eta, 1e-6 * c.eta);
+  }
+}
+
+// Random admissible planes of each law and class lie inside the domain built for it.
+TEST(Materials, NoAdmissiblePlaneLiesOutside) {
+  std::mt19937 random(5);
+  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+  for (int section = 0; section < 60; ++section) {
+    SectionData s = workedExample();
+    s.height = uniform(250, 900);
+    s.topSteelArea = section % 5 == 0 ? 0 : uniform(0, 4000);
+    s.bottomSteelArea = uniform(200, 4000);
+    const double fck = std::vector<double>{25, 45, 55, 70, 90}[static_cast<size_t>(section) % 5];
+    const MaterialModel m = codeModel(fck, section % 2 ? 0.85 : 1.0, uniform(400, 550), section % 3 ? 1.15 : 1);
+    SCOPED_TRACE(section);
+    ExactDomain domain = prepareExactDomain(s, m);
+    const double h = s.height, ecu = m.ultimateStrain, esu = m.steelLimit, pivot = (1 - m.peakStrain / ecu) * h;
+    for (int tried = 0; tried < 300;) {
+      const double top = uniform(-esu, ecu), bottom = uniform(-esu, ecu);
+      auto at = [&](double y) { return top + (bottom - top) * y / h; };
+      const bool admissible = std::max(top, bottom) <= ecu &&
+                              (top >= bottom ? at(pivot) : at(h - pivot)) <= m.peakStrain &&
+                              (s.topSteelArea == 0 || at(s.topCover) >= -esu) && at(h - s.bottomCover) >= -esu;
+      if (!admissible) continue;
+      ++tried;
+      const DomainNode p = evaluatePlane(domain, top, bottom);
+      ASSERT_LE(radialUtilisation(domain, p.axialForce, p.moment), 1 + 1e-7) << top << " " << bottom;
+    }
+  }
+}
+
+}  // namespace

@@ -48,8 +48,8 @@ EdgeStrains pivotPlane(const ExactDomain& domain, Pivot pivot, double t, double 
     return {ecu, ecu * (1 - h / depth)};
   }
   case Pivot::c: {
-    double farEdge = t * concretePeakStrain;
-    double edge = concretePeakStrain - (farEdge - concretePeakStrain) * domain.pivotRatio;
+    double farEdge = t * domain.peakStrain;
+    double edge = domain.peakStrain - (farEdge - domain.peakStrain) * domain.pivotRatio;
     return {edge, farEdge};
   }
   }
@@ -63,21 +63,61 @@ struct Integral {
   double moment = 0;  ///< ∫σ b y dy [N*mm]
 };
 
+/// The parabola σ = fcd·(1 − v^n), v = 1 − ε/εc2 linear in y, integrated in
+/// closed form over the segment of half-length `half` about `middle`
+/// (0 <= v <= 1 on it): ∫v^n and ∫s·v^n (s from the middle) by the power
+/// law's antiderivatives, or by the binomial series where v changes little
+/// along the segment and those would divide by a small slope.
+void addPowerSegment(const ExactDomain& domain, double strain, double slope, double half, double middle,
+                     Integral& sum) {
+  const double n = domain.exponent;
+  const double vm = 1 - strain / domain.peakStrain, dv = -slope / domain.peakStrain;
+  double powerIntegral = 0, momentIntegral = 0;  // ∫v^n ds and ∫s·v^n ds over [−half, half]
+  const double spread = std::fabs(dv * half);
+  if (spread <= 0.25 * vm) {
+    // v^n = vm^n·Σ C(n, k)·(dv·s/vm)^k: even terms for the first, odd for the second.
+    const double ratio = dv / vm, base = std::pow(vm, n);
+    double coefficient = 1, power = half;  // C(n, k)·ratio^k and half^(k+1)
+    for (int k = 0; k < 60; ++k) {
+      const double term = coefficient * power;
+      if (k % 2 == 0) powerIntegral += 2 * term / (k + 1);
+      else momentIntegral += 2 * term * half / (k + 2);
+      if (std::fabs(term) <= 1e-18 * std::fabs(powerIntegral)) break;
+      coefficient *= (n - k) / (k + 1) * ratio;
+      power *= half;
+    }
+    powerIntegral *= base;
+    momentIntegral *= base;
+  } else {
+    const double a = std::max(vm - dv * half, 0.0), b = std::max(vm + dv * half, 0.0);
+    const double a1 = std::pow(a, n + 1), b1 = std::pow(b, n + 1);
+    powerIntegral = (b1 - a1) / ((n + 1) * dv);
+    momentIntegral = ((b1 * b - a1 * a) / (n + 2) - vm * (b1 - a1) / (n + 1)) / (dv * dv);
+  }
+  const double force = domain.fcd * (2 * half - powerIntegral);
+  sum.force += force;
+  sum.moment += middle * force - domain.fcd * momentIntegral;
+}
+
 void addSegment(const ExactDomain& domain, double e0, double slope, double ya, double yb, Integral& sum) {
   if (!(yb > ya)) return;
   const double half = (yb - ya) * 0.5, middle = (ya + yb) * 0.5;
   const double strain = e0 + slope * middle;
   if (strain <= 0) return;  // no tension in the concrete
   const double length = 2 * half;
-  if (strain >= concretePeakStrain) {
+  if (strain >= domain.peakStrain) {
     double force = domain.fcd * length;
     sum.force += force;
     sum.moment += force * middle;
     return;
   }
+  if (domain.exponent != 2) {
+    addPowerSegment(domain, strain, slope, half, middle, sum);
+    return;
+  }
   // σ = fcd (2u − u²), u linear in y: integrated about the segment's middle,
   // so nothing is divided by a small slope.
-  const double u = strain / concretePeakStrain, du = slope / concretePeakStrain;
+  const double u = strain / domain.peakStrain, du = slope / domain.peakStrain;
   const double cubic = 2 * half * half * half / 3;
   const double force = domain.fcd * (length * (2 * u - u * u) - du * du * cubic);
   sum.force += force;
@@ -85,7 +125,9 @@ void addSegment(const ExactDomain& domain, double e0, double slope, double ya, d
 }
 
 double steelStress(const ExactDomain& domain, double strain) {
-  return std::clamp(steelModulus * strain, -domain.fyd, domain.fyd);
+  const double elastic = steelModulus * strain;
+  if (domain.hardening == 0 || !(std::fabs(elastic) > domain.fyd)) return std::clamp(elastic, -domain.fyd, domain.fyd);
+  return std::copysign(domain.fyd + domain.hardening * (std::fabs(strain) - domain.fyd / steelModulus), strain);
 }
 
 /// A point of a branch with its signed distance from the line searched.
@@ -331,7 +373,7 @@ DomainNode evaluatePlane(const ExactDomain& domain, double topStrain, double bot
   int count = 1;
   if (delta != 0) {
     const double depthPerStrain = h / delta;
-    for (double target : {0.0, concretePeakStrain}) {
+    for (double target : {0.0, domain.peakStrain}) {
       double y = (target - topStrain) * depthPerStrain;
       if (y > 0 && y < h && count < 3) cuts[count++] = y;
     }
@@ -364,7 +406,25 @@ DomainNode pointOnBoundary(const ExactDomain& domain, int branch, double t) {
   return evaluatePlane(domain, e.other, e.compressed);
 }
 
-ExactDomain prepareExactDomain(const SectionData& s) {
+MaterialModel fileMaterial(const SectionData& s) {
+  const DesignStrengths strengths = designStrengths(s);
+  MaterialModel m;
+  m.fcd = strengths.concrete;
+  m.ultimateStrain = -s.concreteUltimateStrain;
+  m.fyd = strengths.steel;
+  m.steelLimit = s.steelUltimateStrain;
+  return m;
+}
+
+ConcreteLaw concreteLawOf(double fck) {
+  if (fck <= 50) return {0.002, 0.0035, 2};
+  const double soft = std::pow((90 - fck) / 100, 4);
+  return {0.002 + 0.000085 * std::pow(fck - 50, 0.53), 0.0026 + 0.035 * soft, 1.4 + 23.4 * soft};
+}
+
+ExactDomain prepareExactDomain(const SectionData& s) { return prepareExactDomain(s, fileMaterial(s)); }
+
+ExactDomain prepareExactDomain(const SectionData& s, const MaterialModel& material) {
   ExactDomain domain;
   domain.width = s.width;
   domain.height = s.height;
@@ -372,12 +432,14 @@ ExactDomain prepareExactDomain(const SectionData& s) {
   domain.bottomDepth = s.height - s.bottomCover;
   domain.topArea = s.topSteelArea;
   domain.bottomArea = s.bottomSteelArea;
-  const DesignStrengths strengths = designStrengths(s);
-  domain.fcd = strengths.concrete;
-  domain.fyd = strengths.steel;
-  domain.ultimateStrain = -s.concreteUltimateStrain;
-  domain.steelLimit = s.steelUltimateStrain;
-  domain.pivotDepth = (1 - concretePeakStrain / domain.ultimateStrain) * s.height;
+  domain.fcd = material.fcd;
+  domain.fyd = material.fyd;
+  domain.peakStrain = material.peakStrain;
+  domain.exponent = material.exponent;
+  domain.hardening = material.hardening;
+  domain.ultimateStrain = material.ultimateStrain;
+  domain.steelLimit = material.steelLimit;
+  domain.pivotDepth = (1 - domain.peakStrain / domain.ultimateStrain) * s.height;
   domain.inverseHeight = 1 / s.height;
   // Pivot A turns about the bar on the tension side; where that side has no
   // steel, about the other bar, the only one whose strain is limited. A bar
@@ -404,7 +466,8 @@ ExactDomain prepareExactDomain(const SectionData& s) {
   domain.atAxialMin = domain.samples[2][samples];
   double branchMinimum[ExactDomain::branchCount];
   std::fill(std::begin(branchMinimum), std::end(branchMinimum), notANumber);
-  if (domain.fyd > steelModulus * concretePeakStrain) {
+  // A steel that hardens carries more on a rotated plane too.
+  if (domain.fyd > steelModulus * domain.peakStrain || domain.hardening > 0) {
     for (int k : {2, 3}) {
       int best = 0;
       for (int i = 1; i <= samples; ++i)

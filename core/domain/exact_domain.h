@@ -30,6 +30,32 @@ struct SectionCheck {
 /// No steel at all is sound.
 SectionCheck checkSectionSoundness(const SectionData& section);
 
+/// The materials of the exact check. Concrete, parabola-rectangle:
+/// σ = fcd·[1 − (1 − ε/εc2)^n] up to εc2, fcd up to εcu, no tension. Steel,
+/// bilinear: Es·ε up to fyd, then fyd + hardening·(ε − fyd/Es) up to εud.
+struct MaterialModel {
+  double fcd = 0;                           ///< [MPa]
+  double peakStrain = concretePeakStrain;   ///< εc2
+  double ultimateStrain = 0;                ///< εcu (compression positive)
+  double exponent = 2;                      ///< n
+  double fyd = 0;                           ///< [MPa]
+  double hardening = 0;                     ///< slope beyond yield [MPa]; 0 for a horizontal branch
+  double steelLimit = 0;                    ///< εud
+};
+
+/// The data file's own model: fcd = 0.83·Rck·kc/1.6, εc2 = 0.002, εcu = |eps_cu|,
+/// n = 2; fyd = fyk/1.15, horizontal, εud = eps_su.
+MaterialModel fileMaterial(const SectionData& section);
+
+/// The strains and exponent of a concrete class by its fck [MPa] (EC2 Table
+/// 3.1, NTC 2018 §4.1.2.1.2): up to 50 MPa εc2 0.2 %, εcu2 0.35 %, n 2; above,
+/// εc2 = 0.2 % + 0.0085 %·(fck − 50)^0.53, εcu2 = 0.26 % + 3.5 %·((90 − fck)/100)^4,
+/// n = 1.4 + 23.4·((90 − fck)/100)^4.
+struct ConcreteLaw {
+  double peakStrain = 0, ultimateStrain = 0, exponent = 0;
+};
+ConcreteLaw concreteLawOf(double fck);
+
 /// The section's material and geometry, with the loop of admissible planes
 /// sampled once; built only for a sound section.
 struct ExactDomain {
@@ -37,6 +63,9 @@ struct ExactDomain {
   double topDepth = 0, bottomDepth = 0;  ///< depths of the two layers below the top edge [mm]
   double topArea = 0, bottomArea = 0;
   double fcd = 0, fyd = 0;
+  double peakStrain = concretePeakStrain;  ///< εc2
+  double exponent = 2;                     ///< n of the parabola
+  double hardening = 0;                    ///< the steel's slope beyond yield [MPa]
   double ultimateStrain = 0;  ///< |εcu|, compression positive
   double steelLimit = 0;      ///< εsu
   double pivotDepth = 0;      ///< pivot C below the more compressed edge
@@ -73,6 +102,9 @@ struct ExactDomain {
 };
 
 ExactDomain prepareExactDomain(const SectionData& section);
+
+/// The same with the materials given: a code's model instead of the file's.
+ExactDomain prepareExactDomain(const SectionData& section, const MaterialModel& material);
 
 /// N [kN] and M [kN*m] of the plane with these edge strains (compression positive).
 DomainNode evaluatePlane(const ExactDomain& domain, double topStrain, double bottomStrain);
