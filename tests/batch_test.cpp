@@ -490,3 +490,49 @@ TEST_F(BatchTest, OnePicturePerSection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The codes' materials, for the run and per row, against an independent model.
+TEST_F(BatchTest, MaterialsOfTheCodes) {
+  writeFile(folder, "trave-ntc.txt", replaceLine(workedExampleFile, 15, "0.0675"));
+  BatchRun run = batch("--norma ntc2018 --format jsonl trave-ntc.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines = linesOf(run.out);
+  ASSERT_EQ(lines.size(), 1u) << run.out;
+  EXPECT_NEAR(std::stod(jsonValue(lines[0], "m_rd_min")), -298.6803, 1e-6 * 300);
+  EXPECT_NEAR(std::stod(jsonValue(lines[0], "m_rd_max")), 290.5930, 1e-6 * 300);
+  EXPECT_NEAR(std::stod(jsonValue(lines[0], "utilisation")), 0.7800613, 1e-6);
+  EXPECT_EQ(jsonValue(lines[0], "code"), "\"ntc2018\"");
+  EXPECT_EQ(jsonValue(lines[0], "fcd"), "14.11");
+  EXPECT_EQ(jsonValue(lines[0], "steel_law"), "\"c\"");
+  EXPECT_NE(run.err.find("nota: trave-ntc.txt: con la norma eps_cu e kc del file non sono usati"), std::string::npos);
+
+  const std::string header = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc;norma;cls;acciaio;eps_ud\n";
+  const std::string column = "P;300;500;45;45;1257;1257;450;30;-3000;200;-0,0035;0,01;0,85;";
+  writeFile(folder, "pilastri.csv",
+            header + column + "ec2;C70/85;;0,0675\n" +  // horizontal steel to εud
+                column + "ec2;c70/85;B450C;\n" +         // the grade: law a, εud 0.9·εuk
+                column + "ec2;C33/41;;\n" +              // no such class
+                column + ";;;\n");                       // the file's own parameters
+  run = batch("--format jsonl pilastri.csv");
+  EXPECT_EQ(run.status, 2);
+  lines = linesOf(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_NEAR(std::stod(jsonValue(lines[0], "utilisation")), 0.5681432, 1e-6);
+  EXPECT_NEAR(std::stod(jsonValue(lines[0], "n")), 1.43744, 1e-5);
+  EXPECT_NEAR(std::stod(jsonValue(lines[1], "utilisation")), 0.5680578, 1e-6);
+  EXPECT_EQ(jsonValue(lines[1], "steel_law"), "\"a\"");
+  EXPECT_EQ(jsonValue(lines[1], "concrete_class"), "\"C70/85\"");
+  EXPECT_NE(lines[2].find("classe di calcestruzzo \\\"C33/41\\\" sconosciuta: ammesse C12/15"), std::string::npos)
+      << lines[2];
+  EXPECT_EQ(jsonValue(lines[3], "code"), "null");
+  EXPECT_EQ(jsonValue(lines[3], "gamma_c"), "1.6");
+
+  // Without a code anywhere, not a column more.
+  run = batch("--format csv trave.txt");
+  EXPECT_EQ(linesOf(run.out)[0].find("code"), std::string::npos);
+  EXPECT_EQ(batch("--norma ec3 trave.txt").status, 2);
+}
+
+}  // namespace

@@ -13,7 +13,9 @@ namespace {
 constexpr double roughPrecision = 1e-5;
 }
 
-SectionResistance assessResistance(const SectionData& s) {
+SectionResistance assessResistance(const SectionData& s) { return assessResistance(s, fileMaterial(s)); }
+
+SectionResistance assessResistance(const SectionData& s, const MaterialModel& material) {
   SectionResistance r;
   SectionCheck check = checkSectionSoundness(s);
   if (check.soundness == SectionSoundness::unsound) {
@@ -22,7 +24,7 @@ SectionResistance assessResistance(const SectionData& s) {
   }
   r.sound = true;
   r.nodes = computeDomainNodes(s);
-  r.domain = prepareExactDomain(s);
+  r.domain = prepareExactDomain(s, material);
   for (size_t k = 0; k < r.nodes.size(); ++k) {
     // A rough η first: a node well within the threshold needs no more.
     // Warnings need η to a part in a million, not to twelve digits.

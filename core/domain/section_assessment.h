@@ -29,6 +29,10 @@ struct SectionResistance {
 /// The resistance of a section; an unsound one gets only its problem.
 SectionResistance assessResistance(const SectionData& section);
 
+/// The same with the materials given (a code's instead of the file's own):
+/// the exact domain takes them, the twelve nodes keep the file's parameters.
+SectionResistance assessResistance(const SectionData& section, const MaterialModel& material);
+
 /// Whether two sections have the same geometry and materials (the actions,
 /// scales, texts and export choice aside).
 bool haveSameResistance(const SectionData& a, const SectionData& b);

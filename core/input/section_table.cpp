@@ -181,6 +181,10 @@ TableStatus startSectionTable(SectionTableReader& r, ChunkSource source) {
     require(sectionFields[k].column, r.numberAt[static_cast<size_t>(k)]);
   }
   find(labelColumn, r.labelAt);
+  for (size_t k = 0; k < std::size(materialColumns); ++k) {
+    find(materialColumns[k].name, r.materialAt[k]);
+    r.hasMaterialColumns |= r.materialAt[k] >= 0;
+  }
   if (!repeated.empty()) {
     r.problem = "colonna ripetuta nell'intestazione: " + repeated;
     return TableStatus::badHeader;
@@ -265,6 +269,23 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
                   std::to_string(r.headerFields);
       return TableStatus::row;
     }
+    // A number as a spreadsheet writes it; false, with the row's error, when it is not one.
+    auto readNumber = [&](const char* name, const std::string& cell, double& value) {
+      std::string text = trimmed(cell);
+      if (r.decimalComma) {
+        if (readThousands(text) == Thousands::ambiguous) {
+          std::string shown = asUtf8(trimmed(cell).substr(0, shownCellLength));
+          row.error = std::string("colonna ") + name + ": \"" + shown +
+                      "\" \xc3\xa8 ambiguo (punto delle migliaia o decimale?): scrivere la virgola decimale";
+          return false;
+        }
+        std::replace(text.begin(), text.end(), ',', '.');
+      }
+      if (parseDecimalNumber(text, value)) return true;
+      std::string shown = asUtf8(trimmed(cell).substr(0, shownCellLength));
+      row.error = std::string("colonna ") + name + ": \"" + shown + "\" non \xc3\xa8 un numero";
+      return false;
+    };
     for (int k = 0; k < sectionFieldCount; ++k) {
       const char* name = sectionFields[k].column;
       if (!name) continue;
@@ -273,22 +294,26 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
         row.error = std::string("colonna ") + name + ": cella mancante";
         return TableStatus::row;
       }
-      std::string text = trimmed(*cell);
-      if (r.decimalComma) {
-        if (readThousands(text) == Thousands::ambiguous) {
-          std::string shown = asUtf8(trimmed(*cell).substr(0, shownCellLength));
-          row.error = std::string("colonna ") + name + ": \"" + shown +
-                      "\" \xc3\xa8 ambiguo (punto delle migliaia o decimale?): scrivere la virgola decimale";
-          return TableStatus::row;
-        }
-        std::replace(text.begin(), text.end(), ',', '.');
-      }
-      if (!parseDecimalNumber(text, row.section.*sectionFields[k].member)) {
-        std::string shown = asUtf8(trimmed(*cell).substr(0, shownCellLength));
-        row.error = std::string("colonna ") + name + ": \"" + shown + "\" non \xc3\xa8 un numero";
+      if (!readNumber(name, *cell, row.section.*sectionFields[k].member)) return TableStatus::row;
+      row.readNumbers |= 1u << k;
+    }
+    // The materials' columns: an empty cell leaves the run's choice.
+    for (size_t k = 0; k < std::size(materialColumns); ++k) {
+      const std::string* cell = field(r.materialAt[k]);
+      const std::string text = cell ? asUtf8(trimmed(*cell)) : std::string();
+      if (text.empty()) continue;
+      const MaterialColumn& column = materialColumns[k];
+      if (column.number) {
+        if (!readNumber(column.name, *cell, row.materials.*column.number)) return TableStatus::row;
+      } else if (column.text) {
+        row.materials.*column.text = text;
+      } else if (parseDesignCode(text, row.materials.code)) {
+        row.codeGiven = true;
+      } else {
+        row.error = std::string("colonna ") + column.name + ": \"" + text.substr(0, shownCellLength) +
+                    "\" non \xc3\xa8 una norma (ammesse ntc2018, ec2)";
         return TableStatus::row;
       }
-      row.readNumbers |= 1u << k;
     }
     return TableStatus::row;
   }

@@ -2,10 +2,12 @@
 // The section table: a spreadsheet's table of sections, one per row under a
 // header row that names the columns. Read as a stream, one row at a time.
 
+#include "domain/materials.h"
 #include "domain/section_data.h"
 #include "input/section_reader.h"
 
 #include <array>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,26 @@
 /// each number of `sectionFields` that has a column, and optionally `label`.
 inline constexpr const char* projectColumn = "project";
 inline constexpr const char* labelColumn = "label";
+
+/// The optional columns that choose a row's materials: the code (no member),
+/// texts, or numbers of `MaterialChoice`.
+struct MaterialColumn {
+  const char* name;
+  std::string MaterialChoice::*text;
+  double MaterialChoice::*number;
+};
+inline const MaterialColumn materialColumns[] = {
+    {"norma", nullptr, nullptr},
+    {"cls", &MaterialChoice::concreteClass, nullptr},
+    {"fck", nullptr, &MaterialChoice::fck},
+    {"acciaio", &MaterialChoice::steelGrade, nullptr},
+    {"legge_acciaio", &MaterialChoice::steelLaw, nullptr},
+    {"alpha_cc", nullptr, &MaterialChoice::alphaCc},
+    {"gamma_c", nullptr, &MaterialChoice::gammaC},
+    {"gamma_s", nullptr, &MaterialChoice::gammaS},
+    {"eps_ud", nullptr, &MaterialChoice::epsUd},
+};
+constexpr size_t materialColumnCount = std::size(materialColumns);
 
 enum class TableStatus {
   row,        ///< a row was read (it may carry its own error)
@@ -26,6 +48,8 @@ struct TableRow {
   SectionData section;   ///< texts in UTF-8; the label, when there is one, as projectName
   std::string error;     ///< Italian, naming the column and its text; empty when the row is sound
   unsigned readNumbers = 0;  ///< the numbers read, a bit for each of `sectionFields`
+  MaterialChoice materials;  ///< the row's own cells; `code` only when `codeGiven`
+  bool codeGiven = false;
 };
 
 /// The reading state of one table.
@@ -35,6 +59,8 @@ struct SectionTableReader {
   bool decimalComma = false;
   int projectAt = -1, labelAt = -1;             ///< field index of those columns, -1 when absent
   std::array<int, sectionFieldCount> numberAt{};  ///< field index of each number's column, -1 for none
+  std::array<int, materialColumnCount> materialAt{};  ///< field index of each material column, -1 for none
+  bool hasMaterialColumns = false;
   size_t headerFields = 0;                      ///< how many fields the header has
   long long rowNumber = 0;
   std::vector<std::string> fields;  ///< the record in hand, reused

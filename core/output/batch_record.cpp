@@ -165,7 +165,20 @@ struct RecordColumn {
   const char* key;
   bool inCsv;
   Cell (*cell)(const BatchRecord& record);
+  bool material = false;  ///< written only when the run shows the materials
 };
+
+const MaterialsUsed* materialsOf(const BatchRecord& r) { return r.materials.get(); }
+
+/// A material's number, or none when the record has no materials.
+template <double MaterialsUsed::*value>
+Cell materialNumber(const BatchRecord& r) {
+  return materialsOf(r) ? numberCell(materialsOf(r)->*value) : Cell{};
+}
+template <double MaterialModel::*value>
+Cell modelNumber(const BatchRecord& r) {
+  return materialsOf(r) ? numberCell(materialsOf(r)->model.*value) : Cell{};
+}
 
 const ExactCheck* exactOf(const BatchRecord& r) { return r.resistance ? &r.check.exact : nullptr; }
 
@@ -196,6 +209,46 @@ constexpr RecordColumn recordColumns[] = {
        return r.resistance ? Cell{CellKind::unsafeNodes, {}, 0, false, r.resistance.get()} : Cell{};
      }},
     {"error", true, [](const BatchRecord& r) { return r.error.empty() ? Cell{} : textCell(r.error); }},
+    {"code", true,
+     [](const BatchRecord& r) {
+       const char* key = materialsOf(r) ? designCodeKey(materialsOf(r)->code) : nullptr;
+       return key ? textCell(key) : Cell{};
+     },
+     true},
+    {"concrete_class", true,
+     [](const BatchRecord& r) {
+       return materialsOf(r) && !materialsOf(r)->concreteClass.empty() ? textCell(materialsOf(r)->concreteClass)
+                                                                          : Cell{};
+     },
+     true},
+    {"fck", true, materialNumber<&MaterialsUsed::fck>, true},
+    {"fcd", true, materialNumber<&MaterialsUsed::fcd>, true},
+    {"eps_c2", true, modelNumber<&MaterialModel::peakStrain>, true},
+    {"eps_cu2", true, modelNumber<&MaterialModel::ultimateStrain>, true},
+    {"n", true, modelNumber<&MaterialModel::exponent>, true},
+    {"alpha_cc", true, materialNumber<&MaterialsUsed::alphaCc>, true},
+    {"gamma_c", true, materialNumber<&MaterialsUsed::gammaC>, true},
+    {"steel_grade", true,
+     [](const BatchRecord& r) {
+       return materialsOf(r) && !materialsOf(r)->steelGrade.empty() ? textCell(materialsOf(r)->steelGrade) : Cell{};
+     },
+     true},
+    {"steel_law", true,
+     [](const BatchRecord& r) { return materialsOf(r) ? textCell(steelLawKey(materialsOf(r)->steelLaw)) : Cell{}; },
+     true},
+    {"fyk", true, materialNumber<&MaterialsUsed::fyk>, true},
+    {"fyd", true, materialNumber<&MaterialsUsed::fyd>, true},
+    {"eps_yd", true, materialNumber<&MaterialsUsed::yieldStrain>, true},
+    {"k", true, materialNumber<&MaterialsUsed::k>, true},
+    {"eps_ud", true,
+     [](const BatchRecord& r) {
+       // Law b has no limit: null.
+       return materialsOf(r) && materialsOf(r)->steelLaw != SteelLaw::horizontal
+                  ? numberCell(materialsOf(r)->model.steelLimit)
+                  : Cell{};
+     },
+     true},
+    {"gamma_s", true, materialNumber<&MaterialsUsed::gammaS>, true},
 };
 
 void appendCsvCell(std::string& out, const Cell& c) {
@@ -243,10 +296,10 @@ void appendJsonCell(std::string& out, const Cell& c) {
 
 }  // namespace
 
-std::string csvHeader() {
+std::string csvHeader(bool materials) {
   std::string out;
   for (const RecordColumn& column : recordColumns) {
-    if (!column.inCsv) continue;
+    if (!column.inCsv || (column.material && !materials)) continue;
     if (!out.empty()) out += ';';
     out += column.key;
   }
@@ -258,7 +311,7 @@ std::string csvLine(const BatchRecord& r) {
   out.reserve(256);
   bool first = true;
   for (const RecordColumn& column : recordColumns) {
-    if (!column.inCsv) continue;
+    if (!column.inCsv || (column.material && !r.materialsShown)) continue;
     if (!first) out += ';';
     first = false;
     appendCsvCell(out, column.cell(r));
@@ -272,6 +325,7 @@ std::string jsonLine(const BatchRecord& r) {
   out.reserve(768);
   char separator = '{';
   for (const RecordColumn& column : recordColumns) {
+    if (column.material && !r.materialsShown) continue;
     out += separator;
     separator = ',';
     out += '"';
@@ -288,6 +342,18 @@ std::string textHeader() {
          fitted("NEd [kN]", numberWidth, true) + " " + fitted("MEd [kNm]", numberWidth, true) + " " +
          fitted("MRd- [kNm]", numberWidth, true) + " " + fitted("MRd+ [kNm]", numberWidth, true) + " " +
          fitted("\xce\xb7", utilisationWidth, true) + "  Esito\n";
+}
+
+/// "NTC 2018 C25/30 B450C a": the code, the concrete and the steel in short.
+std::string materialsSummary(const MaterialsUsed& m) {
+  if (m.code == DesignCode::file) return "parametri del file";
+  std::string out = designCodeName(m.code);
+  out += ' ';
+  out += m.concreteClass.empty() ? "fck " + shortestNumber(m.fck) : m.concreteClass;
+  out += ' ';
+  out += m.steelGrade.empty() ? "fyk " + shortestNumber(m.fyk) : m.steelGrade;
+  out += std::string(" legge ") + steelLawKey(m.steelLaw);
+  return out;
 }
 
 /// "file:row" in its column: a long name loses its beginning, never the row.
@@ -319,6 +385,7 @@ std::string textLine(const BatchRecord& r) {
   number(r.check.exact.utilisation, r.resistance != nullptr, 3, utilisationWidth);
   out += ' ';
   out += verdictWords(verdictOf(r)).table;
+  if (r.materialsShown && r.materials) out += "  [" + materialsSummary(*r.materials) + "]";
   out += '\n';
   return out;
 }

@@ -2,6 +2,7 @@
 // The records of the batch check and their formats: a table for people, CSV
 // and JSON Lines.
 
+#include "domain/materials.h"
 #include "domain/section_assessment.h"
 
 #include <memory>
@@ -26,6 +27,8 @@ struct BatchRecord {
   std::shared_ptr<const SectionResistance> resistance;
   ActionCheck check;
   std::string error;     ///< the message with its place; empty when checked
+  bool materialsShown = false;  ///< the run prints the materials' columns
+  std::shared_ptr<const MaterialsUsed> materials;  ///< null when none were worked out
 };
 
 /// Whether the record is a table's row (no plot scales, no export choice).
@@ -54,7 +57,8 @@ std::string fixedNumber(double value, int decimals);
 /// =, +, -, @, a tab or a carriage return) with a "'" before it.
 std::string neutralisedFormula(std::string_view text);
 
-std::string csvHeader();
+/// The header; with `materials` the materials' columns at its end.
+std::string csvHeader(bool materials = false);
 /// One CSV line: ";" between fields, "." decimals, an empty field for null,
 /// texts quoted as RFC 4180 where they hold ";", a quote or a line break.
 std::string csvLine(const BatchRecord& record);

@@ -75,6 +75,11 @@ int main(int argc, char** argv) {
       ->type_name("DIR");
   app.add_option("--report", options.reportFile, "scrive anche una relazione HTML stampabile in FILE")
       ->type_name("FILE");
+  std::string code;
+  app.add_option("--norma", code,
+                 "verifica con i materiali della norma: ntc2018 o ec2 (senza: i parametri del file di dati)")
+      ->check(CLI::IsMember({"ntc2018", "ec2"}))
+      ->type_name("NORMA");
   app.add_flag("--force", options.force, "sovrascrive i file che esistono gi\xc3\xa0");
   app.add_option("files", options.files, "file di dati di sezione e tabelle di sezioni (.csv)")
       ->required()
@@ -99,5 +104,6 @@ int main(int argc, char** argv) {
   }
   options.version = std::string("dominio-mn-batch ") + DOMINIO_VERSION;
   options.format = format == "csv" ? OutputFormat::csv : format == "jsonl" ? OutputFormat::jsonl : OutputFormat::text;
+  if (!code.empty()) parseDesignCode(code, options.code);
   return runBatch(options);
 }

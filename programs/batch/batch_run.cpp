@@ -76,6 +76,8 @@ struct BatchState {
   // The last section's resistance: rows with other actions reuse it.
   std::shared_ptr<const SectionResistance> resistance;
   SectionData resistanceOf;
+  MaterialModel resistanceMaterials;
+  bool materialsShown = false;  ///< a code is in use somewhere: the records print their materials
   std::vector<PendingRecord> group;
   ReportFiles report;
 };
@@ -241,6 +243,7 @@ void flushGroup(BatchState& s) {
 }
 
 void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned readNumbers = allSectionNumbers) {
+  r.materialsShown = s.materialsShown;
   if (r.resistance && !s.options.tablesFolder.empty()) writeTableFile(s, r, *section);
   if (r.resistance && r.error.empty() && !s.options.pngFolder.empty()) writePng(s, r, *section);
   const bool pictured = !s.options.svgFolder.empty() || !s.options.reportFile.empty();
@@ -257,15 +260,35 @@ void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned re
 
 /// The resistance of the section, reused from the previous record when only the actions differ.
 std::shared_ptr<const SectionResistance> resistanceFor(BatchState& s, const SectionData& section,
-                                                       const std::string& place) {
-  if (s.resistance && haveSameResistance(s.resistanceOf, section)) return s.resistance;
-  s.resistance = std::make_shared<const SectionResistance>(assessResistance(section));
+                                                       const MaterialModel& materials, const std::string& place) {
+  if (s.resistance && haveSameResistance(s.resistanceOf, section) &&
+      haveSameMaterials(s.resistanceMaterials, materials))
+    return s.resistance;
+  s.resistance = std::make_shared<const SectionResistance>(assessResistance(section, materials));
   s.resistanceOf = section;
+  s.resistanceMaterials = materials;
   for (const UnsafeNode& node : s.resistance->unsafeNodes) say(s, "avviso", place + ": " + unsafeNodeWarning(node));
   return s.resistance;
 }
 
-void checkSection(BatchState& s, BatchRecord& r, const SectionData& section) {
+/// The run's choice of materials with a table row's own cells over it.
+MaterialChoice materialChoiceFor(const BatchState& s, const TableRow* row) {
+  MaterialChoice choice;
+  choice.code = s.options.code;
+  if (!row) return choice;
+  const MaterialChoice& cells = row->materials;
+  if (row->codeGiven) choice.code = cells.code;
+  for (std::string MaterialChoice::*text :
+       {&MaterialChoice::concreteClass, &MaterialChoice::steelGrade, &MaterialChoice::steelLaw})
+    if (!(cells.*text).empty()) choice.*text = cells.*text;
+  for (double MaterialChoice::*number :
+       {&MaterialChoice::fck, &MaterialChoice::alphaCc, &MaterialChoice::gammaC, &MaterialChoice::gammaS,
+        &MaterialChoice::epsUd})
+    if (!std::isnan(cells.*number)) choice.*number = cells.*number;
+  return choice;
+}
+
+void checkSection(BatchState& s, BatchRecord& r, const SectionData& section, const TableRow* row = nullptr) {
   r.nEd = section.designAxialForce;
   r.mEd = section.designMoment;
   r.hasActions = true;
@@ -274,7 +297,17 @@ void checkSection(BatchState& s, BatchRecord& r, const SectionData& section) {
     fail(r, soundness.problem);
     return;
   }
-  r.resistance = resistanceFor(s, section, recordPlace(r));
+  MaterialsResult materials = resolveMaterials(section, materialChoiceFor(s, row));
+  if (!materials.resolved) {
+    fail(r, materials.problem);
+    return;
+  }
+  r.materials = std::make_shared<const MaterialsUsed>(materials.used);
+  // A data file under a code: its εcu and kc give way to the code's.
+  if (!row && materials.used.code != DesignCode::file)
+    say(s, "nota",
+        recordPlace(r) + ": con la norma eps_cu e kc del file non sono usati, eps_su \xc3\xa8 eps_ud per la legge c");
+  r.resistance = resistanceFor(s, section, materials.used.model, recordPlace(r));
   r.check = checkActions(*r.resistance, r.nEd, r.mEd);
 }
 
@@ -324,7 +357,7 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
     r.kind = SourceKind::tableRow;
     r.row = row.number;
     r.project = row.section.projectName;
-    if (row.error.empty()) checkSection(s, r, row.section);
+    if (row.error.empty()) checkSection(s, r, row.section, &row);
     else fail(r, row.error);
     emit(s, r, &row.section, row.readNumbers);
     if (size > 0)
@@ -339,6 +372,17 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
     fail(fileRecord, "la tabella non ha righe di dati sotto l'intestazione");
     emit(s, fileRecord, nullptr);
   }
+}
+
+/// Whether a table's header names a column of the materials (read again
+/// when its turn comes; one that does not open says so then).
+bool declaresMaterials(const std::string& name) {
+  InputFile file;
+  if (!openInputFile(name, NameEncoding::latin1, file)) return false;
+  SectionTableReader reader;
+  startSectionTable(reader, chunkSourceOf(file));
+  closeInputFile(file);
+  return reader.hasMaterialColumns;
 }
 
 bool endsWithCsv(const std::string& name) {
@@ -445,8 +489,12 @@ int runBatch(const BatchOptions& options) {
     return batchTrouble;
   }
   if (!startReport(s)) s.trouble = true;
+  // The materials' columns when a code is in use: the run's, or a table's own.
+  s.materialsShown = options.code != DesignCode::file;
+  for (const std::string& name : options.files)
+    if (!s.materialsShown && endsWithCsv(name)) s.materialsShown = declaresMaterials(name);
   if (options.format == OutputFormat::text) writeOutput(s.out, textHeader());
-  if (options.format == OutputFormat::csv) writeOutput(s.out, csvHeader());
+  if (options.format == OutputFormat::csv) writeOutput(s.out, csvHeader(s.materialsShown));
   for (size_t i = 0; i < options.files.size(); ++i) {
     if (endsWithCsv(options.files[i])) checkTable(s, i, options.files[i]);
     else checkDataFile(s, options.files[i]);

@@ -1,6 +1,8 @@
 #pragma once
 // The batch check: every file named, each data file or table row one record.
 
+#include "domain/materials.h"
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@ struct BatchOptions {
   std::string svgFolder;
   std::string reportFile;
   bool force = false;        ///< overwrite files that exist
+  DesignCode code = DesignCode::file;  ///< the run's materials; a table row may choose its own
   std::string version;       ///< the program's name and version, for the report
   std::vector<std::string> files;
 };

@@ -1,0 +1,178 @@
+#include "domain/materials.h"
+
+#include "domain/domain_nodes.h"
+#include "domain/section_data.h"
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double steelModulus = 200000;  // Es [MPa]
+// Law (b) has no strain limit: a strain this large stands for it (the
+// concrete zone it leaves is below a part in 1e9 of the section).
+constexpr double unlimitedStrain = 1e6;
+
+struct ConcreteClassEntry {
+  const char* name;
+  double fck;
+};
+// The standard classes of NTC 2018 and EC2, by cylinder and cube strength.
+constexpr ConcreteClassEntry concreteClasses[] = {
+    {"C12/15", 12}, {"C16/20", 16}, {"C20/25", 20}, {"C25/30", 25}, {"C28/35", 28}, {"C30/37", 30},
+    {"C32/40", 32}, {"C35/45", 35}, {"C40/50", 40}, {"C45/55", 45}, {"C50/60", 50}, {"C55/67", 55},
+    {"C60/75", 60}, {"C70/85", 70}, {"C80/95", 80}, {"C90/105", 90},
+};
+
+struct SteelGradeEntry {
+  const char* name;
+  double fyk, k, ultimateStrain;  // εuk
+};
+constexpr SteelGradeEntry steelGrades[] = {
+    {"B450C", 450, 1.15, 0.075},
+    {"B450A", 450, 1.05, 0.025},
+};
+
+std::string upper(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+template <typename Entry, size_t count>
+std::string namesOf(const Entry (&entries)[count]) {
+  std::string names;
+  for (const Entry& e : entries) names += std::string(names.empty() ? "" : ", ") + e.name;
+  return names;
+}
+
+bool given(double v) { return !std::isnan(v); }
+
+}  // namespace
+
+bool parseDesignCode(std::string_view text, DesignCode& code) {
+  const std::string name = upper(text);
+  if (name == "NTC2018") code = DesignCode::ntc2018;
+  else if (name == "EC2") code = DesignCode::ec2;
+  else return false;
+  return true;
+}
+
+const char* designCodeName(DesignCode code) {
+  return code == DesignCode::ntc2018 ? "NTC 2018" : code == DesignCode::ec2 ? "EC2" : "";
+}
+
+const char* designCodeKey(DesignCode code) {
+  return code == DesignCode::ntc2018 ? "ntc2018" : code == DesignCode::ec2 ? "ec2" : nullptr;
+}
+
+const char* steelLawKey(SteelLaw law) {
+  return law == SteelLaw::inclined ? "a" : law == SteelLaw::horizontal ? "b" : "c";
+}
+
+bool haveSameMaterials(const MaterialModel& a, const MaterialModel& b) {
+  return a.fcd == b.fcd && a.peakStrain == b.peakStrain && a.ultimateStrain == b.ultimateStrain &&
+         a.exponent == b.exponent && a.fyd == b.fyd && a.hardening == b.hardening && a.steelLimit == b.steelLimit;
+}
+
+MaterialsResult resolveMaterials(const SectionData& s, const MaterialChoice& choice) {
+  MaterialsResult result;
+  MaterialsUsed& used = result.used;
+  used.code = choice.code;
+  if (choice.code == DesignCode::file) {
+    // The file's own model, in the code's terms: αcc is kc, γc 1.6.
+    used.model = fileMaterial(s);
+    used.fck = 0.83 * s.concreteCubeStrength;
+    used.fcd = used.model.fcd;
+    used.alphaCc = s.concreteStrengthFactor;
+    used.gammaC = 1.6;
+    used.fyk = s.steelYieldStrength;
+    used.fyd = used.model.fyd;
+    used.gammaS = 1.15;
+    used.yieldStrain = used.fyd / steelModulus;
+    result.resolved = true;
+    return result;
+  }
+  // Concrete: the class, else fck, else the cube strength converted.
+  const bool ntc = choice.code == DesignCode::ntc2018;
+  if (!choice.concreteClass.empty()) {
+    const std::string name = upper(choice.concreteClass);
+    const ConcreteClassEntry* found = nullptr;
+    for (const ConcreteClassEntry& c : concreteClasses)
+      if (name == c.name) found = &c;
+    if (!found) {
+      result.problem = "classe di calcestruzzo \"" + choice.concreteClass + "\" sconosciuta: ammesse " +
+                       namesOf(concreteClasses);
+      return result;
+    }
+    used.concreteClass = found->name;
+    used.fck = found->fck;
+  } else {
+    used.fck = given(choice.fck) ? choice.fck : 0.83 * s.concreteCubeStrength;
+  }
+  if (!(used.fck > 0 && used.fck <= 90)) {
+    result.problem = "fck = " + std::to_string(used.fck) + " MPa fuori dalle classi dei codici (fino a 90 MPa)";
+    return result;
+  }
+  used.alphaCc = given(choice.alphaCc) ? choice.alphaCc : ntc ? 0.85 : 1.0;
+  used.gammaC = given(choice.gammaC) ? choice.gammaC : 1.5;
+  used.gammaS = given(choice.gammaS) ? choice.gammaS : 1.15;
+  const ConcreteLaw law = concreteLawOf(used.fck);
+  used.fcd = used.alphaCc * used.fck / used.gammaC;
+  used.model.fcd = used.fcd;
+  used.model.peakStrain = law.peakStrain;
+  used.model.ultimateStrain = law.ultimateStrain;
+  used.model.exponent = law.exponent;
+  // Steel: the grade, else the section's fyk.
+  const SteelGradeEntry* grade = nullptr;
+  if (!choice.steelGrade.empty()) {
+    const std::string name = upper(choice.steelGrade);
+    for (const SteelGradeEntry& g : steelGrades)
+      if (name == g.name) grade = &g;
+    if (!grade) {
+      result.problem = "acciaio \"" + choice.steelGrade + "\" sconosciuto: ammessi " + namesOf(steelGrades);
+      return result;
+    }
+    used.steelGrade = grade->name;
+  }
+  used.fyk = grade ? grade->fyk : s.steelYieldStrength;
+  used.fyd = used.fyk / used.gammaS;
+  used.yieldStrain = used.fyd / steelModulus;
+  used.model.fyd = used.fyd;
+  used.steelLaw = grade ? SteelLaw::inclined : SteelLaw::limited;
+  if (!choice.steelLaw.empty()) {
+    const std::string name = upper(choice.steelLaw);
+    if (name == "A") used.steelLaw = SteelLaw::inclined;
+    else if (name == "B") used.steelLaw = SteelLaw::horizontal;
+    else if (name == "C") used.steelLaw = SteelLaw::limited;
+    else {
+      result.problem = "legge dell'acciaio \"" + choice.steelLaw + "\" sconosciuta: ammesse a, b, c";
+      return result;
+    }
+  }
+  switch (used.steelLaw) {
+  case SteelLaw::inclined:
+    if (!grade) {
+      result.problem = "la legge a dell'acciaio chiede un acciaio (ammessi " + namesOf(steelGrades) + ")";
+      return result;
+    }
+    used.k = grade->k;
+    used.model.steelLimit = given(choice.epsUd) ? choice.epsUd : 0.9 * grade->ultimateStrain;
+    used.model.hardening = (used.k - 1) * used.fyd / (grade->ultimateStrain - used.yieldStrain);
+    break;
+  case SteelLaw::horizontal: used.model.steelLimit = unlimitedStrain; break;
+  case SteelLaw::limited:
+    used.model.steelLimit = given(choice.epsUd) ? choice.epsUd
+                            : grade            ? 0.9 * grade->ultimateStrain
+                                               : s.steelUltimateStrain;
+    break;
+  }
+  if (!(used.model.steelLimit > 0 && used.model.steelLimit <= unlimitedStrain)) {
+    result.problem = "eps_ud deve essere positivo";
+    return result;
+  }
+  result.resolved = true;
+  return result;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Which materials a section is checked with: the data file's own parameters,
+// or a code's models (NTC 2018, Eurocode 2) chosen by class, grade and law.
+
+#include "domain/exact_domain.h"
+
+#include <string>
+
+struct SectionData;
+
+enum class DesignCode { file, ntc2018, ec2 };
+
+/// The steel's law beyond yield (EC2 Fig. 3.8): (a) inclined to k·fyd at εuk,
+/// strained to εud; (b) horizontal with no strain limit; (c) horizontal to εud.
+enum class SteelLaw { inclined, horizontal, limited };
+
+/// What the user asked for a section: the run's option, or a table row's own
+/// cells. Texts as typed; numbers NaN when not given.
+struct MaterialChoice {
+  DesignCode code = DesignCode::file;
+  std::string concreteClass;  ///< "C25/30"
+  double fck = std::numeric_limits<double>::quiet_NaN();
+  std::string steelGrade;     ///< "B450C", "B450A"
+  std::string steelLaw;       ///< "a", "b", "c"
+  double alphaCc = std::numeric_limits<double>::quiet_NaN();
+  double gammaC = std::numeric_limits<double>::quiet_NaN();
+  double gammaS = std::numeric_limits<double>::quiet_NaN();
+  double epsUd = std::numeric_limits<double>::quiet_NaN();
+};
+
+/// The materials a record was checked with, and every derived value it prints.
+struct MaterialsUsed {
+  DesignCode code = DesignCode::file;
+  std::string concreteClass, steelGrade;  ///< empty when none was named
+  SteelLaw steelLaw = SteelLaw::limited;
+  double fck = 0, fcd = 0, alphaCc = 0, gammaC = 0;
+  double fyk = 0, fyd = 0, yieldStrain = 0, k = 1, gammaS = 0;
+  MaterialModel model;  ///< εc2, εcu2, n, the steel's hardening and εud (infinite for law b)
+};
+
+struct MaterialsResult {
+  bool resolved = false;
+  std::string problem;  ///< Italian, naming the text and what is accepted
+  MaterialsUsed used;
+};
+
+/// The materials for the section: the file's own model for DesignCode::file
+/// (fcd = 0.83·Rck·kc/1.6, εcu and εsu as typed), else the code's with its
+/// partial factors and any override. Under a code: fck from the class, else
+/// the given fck, else 0.83·Rck; fyk from the grade (law a by default), else
+/// the section's fyk with law c and εud = εsu.
+MaterialsResult resolveMaterials(const SectionData& section, const MaterialChoice& choice);
+
+/// "ntc2018", "ec2"; false for anything else (case and blanks aside).
+bool parseDesignCode(std::string_view text, DesignCode& code);
+
+/// "NTC 2018", "EC2", or empty for the file's own parameters.
+const char* designCodeName(DesignCode code);
+const char* designCodeKey(DesignCode code);  ///< "ntc2018", "ec2", or null for the file's
+const char* steelLawKey(SteelLaw law);       ///< "a", "b", "c"
+
+/// Whether two sections' materials give the same resistance.
+bool haveSameMaterials(const MaterialModel& a, const MaterialModel& b);
