@@ -3,6 +3,7 @@
 // pseudo-terminal, with no display and under Xvfb.
 #include "domain/domain_nodes.h"
 #include "domain/exact_domain.h"
+#include "domain/materials.h"
 #include "domain/section_assessment.h"
 #include "output/domain_svg.h"
 #include "png/png_image.h"
@@ -47,6 +48,22 @@ void BM_ExactCheck(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExactCheck)->Unit(benchmark::kMicrosecond);
+
+// The same under EC2 in class C70/85 (a non-integer n) with B450C on the inclined branch.
+void BM_ExactCheckCodeMaterials(benchmark::State& state) {
+  SectionData section = workedExample();
+  MaterialChoice choice;
+  choice.code = DesignCode::ec2;
+  choice.concreteClass = "C70/85";
+  choice.steelGrade = "B450C";
+  const MaterialModel material = resolveMaterials(section, choice).used.model;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(section);
+    ExactDomain domain = prepareExactDomain(section, material);
+    benchmark::DoNotOptimize(checkExactly(domain, section.designAxialForce, section.designMoment));
+  }
+}
+BENCHMARK(BM_ExactCheckCodeMaterials)->Unit(benchmark::kMicrosecond);
 
 // What the batch works out once per section: nodes, exact domain, the nodes' η.
 void BM_AssessResistance(benchmark::State& state) {
