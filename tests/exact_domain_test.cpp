@@ -1,6 +1,7 @@
 // The exact domain against values from an independent implementation of the
 // same model (kN and kN*m, our signs).
 #include "domain/exact_domain.h"
+#include "domain/materials.h"
 #include "domain/section_data.h"
 #include "tests/worked_example.h"
 
@@ -326,6 +327,15 @@ MaterialModel codeModel(double fck, double alphaCc, double fyk, double k) {
   return m;
 }
 
+/// Law b as the codes' resolution gives it: the section's steel, horizontal, no strain limit.
+MaterialModel withoutLimit(MaterialModel m) {
+  MaterialChoice choice;
+  choice.code = DesignCode::ntc2018;
+  choice.steelLaw = "b";
+  m.steelLimit = resolveMaterials(workedExample(), choice).used.model.steelLimit;
+  return m;
+}
+
 // The classes' strains and exponent, evaluated here from the code's formulas.
 TEST(Materials, ConcreteClassesFollowTheirFormulas) {
   for (double fck : {12, 16, 20, 25, 30, 35, 40, 45, 50, 55, 60, 70, 80, 90}) {
@@ -361,6 +371,9 @@ TEST(Materials, CodeModelsAgainstIndependentValues) {
       {"(a) NTC 2018, horizontal", workedExample(), codeModel(24.9, 0.85, 430, 1), -2938.361, 821.8609,
        {{0, -151.2232, 200.1664}, {-1000, -298.6803, 290.5930}, {500, -45.81580, 95.21205}, {800, 19.26528, 30.04637}},
        -1000, 290, 0.9985535},
+      {"(c) NTC 2018, horizontal without a limit", workedExample(), withoutLimit(codeModel(24.9, 0.85, 430, 1)),
+       -2938.361, 821.8609, {{0, -151.2232, 200.1664}, {-1000, -298.6803, 290.5930}, {800, 19.24862, 30.06303}}, 0, 0,
+       0},
       {"(b) NTC 2018, hardening", workedExample(), codeModel(24.9, 0.85, 430, 1.15), -2938.581, 932.4969,
        {{0, -159.0913, 207.7394}, {-1000, -299.0197, 290.8740}, {800, -2.057733, 56.78433}}, 0, 0, 0},
       {"(d) EC2 C70/85, horizontal", column, codeModel(70, 1.0, 450, 1), -7983.739, 983.7391,
