@@ -428,3 +428,40 @@ TEST(Materials, NoAdmissiblePlaneLiesOutside) {
 }
 
 }  // namespace
+
+namespace {
+
+// The strain state at failure, against an independent model: the worked
+// example at N −1000, pivot B on both sides (strains in ‰, tension positive).
+TEST(ExactDomain, StrainStateAtFailure) {
+  const SectionData s = workedExample();
+  const ExactDomain domain = prepareExactDomain(s);
+  const double h = s.height;
+  const struct {
+    bool highest;
+    double top, topBar, bottomBar, bottom;  // strains [‰]
+    double topStress, bottomStress;         // [MPa]
+    double neutralFromTop;                  // [mm]
+  } cases[] = {
+      {true, -3.5, -3.063341, 1.521578, 1.958237, -373.9130, 304.3156, 320.6163},
+      {false, 2.869826, 2.360240, -2.990414, -3.5, 373.9130, -373.9130, 225.2672},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.highest ? "MRd+" : "MRd-");
+    const StrainPlane plane = failurePlaneAt(domain, -1000, c.highest);
+    ASSERT_TRUE(plane.exists);
+    EXPECT_EQ(plane.pivot, 'B');
+    auto at = [&](double y) { return plane.topStrain + (plane.bottomStrain - plane.topStrain) * y / h; };
+    EXPECT_NEAR(plane.topStrain * 1000, c.top, 1e-6);
+    EXPECT_NEAR(at(s.topCover) * 1000, c.topBar, 1e-6);
+    EXPECT_NEAR(at(h - s.bottomCover) * 1000, c.bottomBar, 1e-6);
+    EXPECT_NEAR(plane.bottomStrain * 1000, c.bottom, 1e-6);
+    EXPECT_NEAR(barStress(domain, at(s.topCover)), c.topStress, 1e-4);
+    EXPECT_NEAR(barStress(domain, at(h - s.bottomCover)), c.bottomStress, 1e-4);
+    // The neutral axis where the strain is zero.
+    EXPECT_NEAR(h * plane.topStrain / (plane.topStrain - plane.bottomStrain), c.neutralFromTop, 1e-4);
+  }
+  EXPECT_FALSE(failurePlaneAt(domain, 5000, true).exists);
+}
+
+}  // namespace

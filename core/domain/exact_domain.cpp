@@ -219,7 +219,7 @@ double strayFromChord(const DomainNode& a, const DomainNode& b, const DomainNode
   return std::fabs(cn * (m.moment - a.moment) - cm * (m.axialForce - a.axialForce)) / length;
 }
 
-/// Calls visit(point) for every place where a branch meets the line: a
+/// Calls visit(point, branch, parameter) for every place where a branch meets the line: a
 /// crossing between two probes, a probe within `tolerance` of the line, and
 /// an arc that shrinks below `tolerance` next to it (its nearer end). An arc
 /// between two probes on the same side is halved until its ends lie farther
@@ -237,15 +237,18 @@ void visitCrossings(const ExactDomain& domain, const Line& line, double toleranc
                     double stray) -> void {
     const bool aOn = std::fabs(a.f) <= tolerance, bOn = std::fabs(b.f) <= tolerance;
     if (!aOn && !bOn && (a.f < 0) != (b.f < 0)) {
-      visit(findCrossing(domain, line, k, a, b, tolerance).p);
+      const Probe crossing = findCrossing(domain, line, k, a, b, tolerance);
+      visit(crossing.p, k, crossing.t);
       return;
     }
     // Half an arc that strayed by s from its chord strays at most 2s from its own.
     if (!knownMiddle && !aOn && !bOn && staysOff(std::fabs(a.f), std::fabs(b.f), 16 * stray)) return;
     const double chord = separation(a.p, b.p);
     if (chord <= tolerance || budget <= 0) {
-      if (!aOn && !bOn && std::min(std::fabs(a.f), std::fabs(b.f)) <= chord)
-        visit(std::fabs(a.f) <= std::fabs(b.f) ? a.p : b.p);
+      if (!aOn && !bOn && std::min(std::fabs(a.f), std::fabs(b.f)) <= chord) {
+        const Probe& nearer = std::fabs(a.f) <= std::fabs(b.f) ? a : b;
+        visit(nearer.p, k, nearer.t);
+      }
       return;
     }
     Probe middle{(a.t + b.t) * 0.5, {}, 0};
@@ -259,7 +262,7 @@ void visitCrossings(const ExactDomain& domain, const Line& line, double toleranc
     }
     middle.f = distanceFrom(line, middle.p);
     const bool middleOn = std::fabs(middle.f) <= tolerance;
-    if (middleOn) visit(middle.p);
+    if (middleOn) visit(middle.p, k, middle.t);
     // A stretch that lies along the line: its ends have been visited.
     if (aOn && bOn && middleOn) return;
     const bool sameSide = !middleOn && (aOn || (a.f < 0) == (middle.f < 0)) && (bOn || (b.f < 0) == (middle.f < 0));
@@ -294,7 +297,11 @@ void visitCrossings(const ExactDomain& domain, const Line& line, double toleranc
     ga = gb;
   }
   for (int i = 0; i < count; ++i)
-    if (std::fabs(f[i]) <= tolerance) visit(DomainNode{domain.searchAxial[i], domain.searchMoment[i]});
+    if (std::fabs(f[i]) <= tolerance) {
+      int k = 0;
+      while (k + 1 < ExactDomain::branchCount && domain.branchFirst[k + 1] <= i) ++k;
+      visit(DomainNode{domain.searchAxial[i], domain.searchMoment[i]}, k, domain.searchParameter[i]);
+    }
   for (int i = 0; i + 1 < count; ++i) {
     if (!near[i] || !(domain.searchIntervals >> i & 1)) continue;
     const Probe from{domain.searchParameter[i], {domain.searchAxial[i], domain.searchMoment[i]}, f[i]};
@@ -531,7 +538,7 @@ MomentRange momentRangeAt(const ExactDomain& domain, double n) {
   if (n > domain.axialMax && n <= domain.axialMax + tieTolerance(domain.axialMax)) n = domain.axialMax;
   if (n < domain.axialMin && n >= domain.axialMin - tieTolerance(domain.axialMin)) n = domain.axialMin;
   if (!(n >= domain.axialMin && n <= domain.axialMax)) return range;
-  auto take = [&](const DomainNode& p) {
+  auto take = [&](const DomainNode& p, int = 0, double = 0) {
     if (!range.exists) range.lowest = range.highest = p.moment;
     range.lowest = std::min(range.lowest, p.moment);
     range.highest = std::max(range.highest, p.moment);
@@ -546,6 +553,33 @@ MomentRange momentRangeAt(const ExactDomain& domain, double n) {
   visitCrossings(domain, Line{1, 0, n}, 1e-15 * domain.size, take);
   return range;
 }
+
+StrainPlane failurePlaneAt(const ExactDomain& domain, double n, bool highest) {
+  StrainPlane plane;
+  if (!(n >= domain.axialMin && n <= domain.axialMax)) return plane;
+  double best = 0;
+  int bestBranch = 0;
+  double bestParameter = 0;
+  visitCrossings(domain, Line{1, 0, n}, 1e-15 * domain.size, [&](const DomainNode& p, int branch, double t) {
+    if (plane.exists && (highest ? p.moment <= best : p.moment >= best)) return;
+    plane.exists = true;
+    best = p.moment;
+    bestBranch = branch;
+    bestParameter = t;
+  });
+  if (!plane.exists) return plane;
+  // The branch's plane, compression positive, turned to tension positive.
+  const bool topCompressed = bestBranch < 3;
+  const EdgeStrains e = pivotPlane(domain, branchPivot[bestBranch], topCompressed ? bestParameter : 1 - bestParameter,
+                                   topCompressed ? domain.compressedTopBarRatio : domain.compressedBottomBarRatio);
+  plane.topStrain = -(topCompressed ? e.compressed : e.other);
+  plane.bottomStrain = -(topCompressed ? e.other : e.compressed);
+  const Pivot pivot = branchPivot[bestBranch];
+  plane.pivot = pivot == Pivot::a ? 'A' : pivot == Pivot::b ? 'B' : 'C';
+  return plane;
+}
+
+double barStress(const ExactDomain& domain, double strain) { return -steelStress(domain, -strain); }
 
 double radialUtilisation(const ExactDomain& domain, double n, double m, double precision) {
   if (!std::isfinite(n) || !std::isfinite(m)) return notANumber;
@@ -562,7 +596,7 @@ double radialUtilisation(const ExactDomain& domain, double n, double m, double p
   const Line ahead{sn, sm, 0};
   visitCrossings(
       domain, Line{-sm, sn, 0}, tolerance,
-      [&](const DomainNode& p) {
+      [&](const DomainNode& p, int, double) {
         const double along = p.axialForce * sn + p.moment * sm;
         if (along > tolerance) nearest = std::min(nearest, along);
       },

@@ -119,6 +119,20 @@ struct MomentRange {
   double highest = 0;   ///< MRd+(N)
 };
 
+/// A strain plane at failure: its edge strains, tension positive as N is.
+struct StrainPlane {
+  bool exists = false;  ///< false outside [NRd,min, NRd,max]
+  char pivot = 0;       ///< 'A' (steel at its limit), 'B' (concrete at εcu) or 'C' (the fibre at εc2)
+  double topStrain = 0, bottomStrain = 0;
+};
+
+/// The plane of MRd+ (`highest`) or of MRd− at axial force n [kN]: the
+/// strain state at failure on that side.
+StrainPlane failurePlaneAt(const ExactDomain& domain, double n, bool highest);
+
+/// A bar's stress at this strain [MPa], both tension positive.
+double barStress(const ExactDomain& domain, double strain);
+
 /// The lowest and highest M of the domain at axial force n [kN]; an n within
 /// the tie tolerance beyond NRd,min or NRd,max counts as at that limit.
 MomentRange momentRangeAt(const ExactDomain& domain, double n);
