@@ -536,3 +536,17 @@ TEST_F(BatchTest, MaterialsOfTheCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The report's section shows the strain state at failure on MEd's side.
+TEST_F(BatchTest, TheReportShowsTheStrainStateAtFailure) {
+  ASSERT_EQ(batch("--report r.html trave.txt").status, 0);
+  const std::string report = readFile(folder + "/r.html");
+  const std::string state = report.substr(report.find("Stato di deformazione a rottura (M<sub>Rd+</sub>"));
+  for (const char* value : {"<td class=\"n\">B</td>", "320.62", "0.6970", "-3.500", "-3.063", "1.522", "1.958",
+                            "-373.9", "304.3"})
+    EXPECT_NE(state.find(value), std::string::npos) << value;
+}
+
+}  // namespace

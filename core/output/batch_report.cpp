@@ -75,6 +75,40 @@ std::string dataTable(const ReportEntry& e) {
   return out;
 }
 
+/// The strain state at failure on the side of MEd: the pivot, the neutral
+/// axis from the compressed edge, the edges' and bars' strains (‰) and the
+/// bars' stresses, tension positive.
+std::string strainStateTable(const BatchRecord& r, const SectionData& s) {
+  const bool highest = r.mEd >= 0;
+  const StrainPlane plane = failurePlaneAt(r.resistance->domain, r.nEd, highest);
+  if (!plane.exists) return {};
+  const double h = s.height;
+  auto at = [&](double y) { return plane.topStrain + (plane.bottomStrain - plane.topStrain) * y / h; };
+  const double topBar = at(s.topCover), bottomBar = at(h - s.bottomCover);
+  const bool topCompressed = plane.topStrain <= plane.bottomStrain;
+  const double compressed = topCompressed ? plane.topStrain : plane.bottomStrain;
+  const double other = topCompressed ? plane.bottomStrain : plane.topStrain;
+  const double depth = h - (topCompressed ? s.bottomCover : s.topCover);  // d from the compressed edge
+  const std::string none = "\xe2\x80\x93";
+  // The neutral axis lies in the section only when one edge is in tension.
+  const bool crossed = compressed < 0 && other > 0;
+  const double x = crossed ? h * compressed / (compressed - other) : 0;
+  std::string out = std::string("<table class=\"deformazioni\"><caption>Stato di deformazione a rottura (M<sub>Rd") +
+                    (highest ? "+" : "\xe2\x88\x92") + "</sub>, trazione positiva)</caption>\n";
+  appendRow(out, "Pivot", std::string(1, plane.pivot), "");
+  appendRow(out, std::string("x dal bordo ") + (topCompressed ? "superiore" : "inferiore"), crossed ? number(x, 2) : none,
+            "mm");
+  appendRow(out, "x/d", crossed ? number(x / depth, 4) : none, "");
+  appendRow(out, "\xce\xb5 bordo sup.", number(plane.topStrain * 1000, 3), "\xe2\x80\xb0");
+  appendRow(out, "\xce\xb5 armatura sup.", number(topBar * 1000, 3), "\xe2\x80\xb0");
+  appendRow(out, "\xce\xb5 armatura inf.", number(bottomBar * 1000, 3), "\xe2\x80\xb0");
+  appendRow(out, "\xce\xb5 bordo inf.", number(plane.bottomStrain * 1000, 3), "\xe2\x80\xb0");
+  appendRow(out, "\xcf\x83 armatura sup.", number(barStress(r.resistance->domain, topBar), 1), "MPa");
+  appendRow(out, "\xcf\x83 armatura inf.", number(barStress(r.resistance->domain, bottomBar), 1), "MPa");
+  out += "</table>\n";
+  return out;
+}
+
 std::string resultsTable(const BatchRecord& r) {
   const ExactCheck& x = r.check.exact;
   const bool moments = x.moments.exists;
@@ -148,6 +182,7 @@ std::string reportSection(const ReportEntry& e, long long index) {
   if (e.section) out += dataTable(e);
   if (r.resistance) {
     out += "<div>\n" + resultsTable(r);
+    if (e.section && r.hasActions) out += strainStateTable(r, *e.section);
     if (!r.resistance->unsafeNodes.empty()) {
       out += "<ul class=\"avvisi\">\n";
       for (const UnsafeNode& node : r.resistance->unsafeNodes)
