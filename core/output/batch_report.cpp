@@ -23,11 +23,13 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; }
 .section { margin-top: 2em; }
 .columns { display: flex; gap: 2em; align-items: flex-start; }
 .avvisi { color: #8d4a00; margin: .4em 0; padding-left: 1.2em; }
+.formule { font-size: 85%; margin: .2em 0 .6em; max-width: 24em; }
 pre.nodi { font-size: 8.5pt; margin: 0; }
 .figura svg { width: 100%; height: auto; max-width: 190mm; }
 @page { size: A4; margin: 12mm; }
 @media print {
-  body { margin: 0; font-size: 9pt; }
+  body { margin: 0; font-size: 8pt; }
+  .columns { gap: 1em; }
   .section { break-before: page; page-break-before: always; margin-top: 0; }
   .figura svg { max-height: 125mm; }
   pre.nodi { font-size: 7.5pt; }
@@ -109,6 +111,38 @@ std::string strainStateTable(const BatchRecord& r, const SectionData& s) {
   return out;
 }
 
+/// The materials the section was checked with: the values in a table, the
+/// design strengths' formulas with the numbers substituted below it, and the
+/// code's clauses (the data file's own formula otherwise).
+std::string materialsTable(const MaterialsUsed& m) {
+  const bool code = m.code != DesignCode::file;
+  const std::string clauses = !code ? "parametri del file di dati: f<sub>ck</sub> = 0,83\xc2\xb7R<sub>ck</sub>"
+                              : m.code == DesignCode::ec2 ? "EC2 3.1.6, 3.1.7, 3.2.7"
+                                                          : "NTC 2018 \xc2\xa7" "4.1.2.1.1, \xc2\xa7" "4.1.2.1.2";
+  std::string out = std::string("<table class=\"materiali\"><caption>Materiali: ") +
+                    (code ? designCodeName(m.code) : "file di dati") + "</caption>\n";
+  if (!m.concreteClass.empty()) appendRow(out, "Classe", escapedForMarkup(m.concreteClass), "");
+  appendRow(out, "f<sub>ck</sub>", number(m.fck, 2), "MPa");
+  appendRow(out, "f<sub>cd</sub>", number(m.fcd, 2), "MPa");
+  appendRow(out, "\xce\xb5<sub>c2</sub>", number(m.model.peakStrain * 1000, 3), "\xe2\x80\xb0");
+  appendRow(out, "\xce\xb5<sub>cu2</sub>", number(m.model.ultimateStrain * 1000, 3), "\xe2\x80\xb0");
+  appendRow(out, "n", number(m.model.exponent, 3), "");
+  if (!m.steelGrade.empty()) appendRow(out, "Acciaio", escapedForMarkup(m.steelGrade), "");
+  appendRow(out, "f<sub>yk</sub>", number(m.fyk, 1), "MPa");
+  appendRow(out, "f<sub>yd</sub>", number(m.fyd, 2), "MPa");
+  appendRow(out, "\xce\xb5<sub>yd</sub>", number(m.yieldStrain * 1000, 3), "\xe2\x80\xb0");
+  appendRow(out, "legge, k", std::string(steelLawKey(m.steelLaw)) + ", " + number(m.k, 2), "");
+  appendRow(out, "\xce\xb5<sub>ud</sub>",
+            m.steelLaw == SteelLaw::horizontal ? std::string("nessun limite") : number(m.model.steelLimit * 1000, 2),
+            m.steelLaw == SteelLaw::horizontal ? "" : "\xe2\x80\xb0");
+  out += "</table>\n<p class=\"formule\">f<sub>cd</sub> = \xce\xb1<sub>cc</sub>\xc2\xb7" "f<sub>ck</sub>/\xce\xb3<sub>c</sub> = " +
+         number(m.alphaCc, 3) + "\xc2\xb7" + number(m.fck, 2) + "/" + number(m.gammaC, 2) + " = " + number(m.fcd, 2) +
+         " MPa<br>f<sub>yd</sub> = f<sub>yk</sub>/\xce\xb3<sub>s</sub> = " + number(m.fyk, 1) + "/" +
+         number(m.gammaS, 2) + " = " + number(m.fyd, 2) + " MPa; \xce\xb5<sub>yd</sub> = f<sub>yd</sub>/E<sub>s</sub>, E<sub>s</sub> = 200000 MPa<br>" +
+         clauses + "</p>\n";
+  return out;
+}
+
 std::string resultsTable(const BatchRecord& r) {
   const ExactCheck& x = r.check.exact;
   const bool moments = x.moments.exists;
@@ -178,11 +212,16 @@ std::string reportSection(const ReportEntry& e, long long index) {
                     " <small>(" + place(r) + ")</small> <span class=\"" + verdictWords(v).cssClass + "\">" +
                     verdictWords(v).text + "</span></h2>\n";
   if (!r.error.empty()) out += "<p class=\"errore\">" + typed(r.error) + "</p>\n";
-  out += "<div class=\"columns\">\n";
+  // Three columns: what was read and the materials, the results and the
+  // strain state, the twelve nodes: a section with its picture fits a page.
+  out += "<div class=\"columns\">\n<div>\n";
   if (e.section) out += dataTable(e);
+  out += "</div>\n";
   if (r.resistance) {
     out += "<div>\n" + resultsTable(r);
     if (e.section && r.hasActions) out += strainStateTable(r, *e.section);
+    out += "</div>\n<div>\n";
+    if (r.materials) out += materialsTable(*r.materials);
     if (!r.resistance->unsafeNodes.empty()) {
       out += "<ul class=\"avvisi\">\n";
       for (const UnsafeNode& node : r.resistance->unsafeNodes)
