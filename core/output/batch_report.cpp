@@ -116,7 +116,7 @@ std::string strainStateTable(const BatchRecord& r, const SectionData& s) {
 /// code's clauses (the data file's own formula otherwise).
 std::string materialsTable(const MaterialsUsed& m) {
   const bool code = m.code != DesignCode::file;
-  const std::string clauses = !code ? "parametri del file di dati: f<sub>ck</sub> = 0,83\xc2\xb7R<sub>ck</sub>"
+  const std::string clauses = !code ? "parametri del file di dati: f<sub>ck</sub> = 0.83\xc2\xb7R<sub>ck</sub>"
                               : m.code == DesignCode::ec2 ? "EC2 3.1.6, 3.1.7, 3.2.7"
                                                           : "NTC 2018 \xc2\xa7" "4.1.2.1.1, \xc2\xa7" "4.1.2.1.2";
   std::string out = std::string("<table class=\"materiali\"><caption>Materiali: ") +
