@@ -532,7 +532,7 @@ TEST_F(BatchTest, MaterialsOfTheCodes) {
   // The report prints the materials with their formulas and clauses.
   ASSERT_EQ(batch("--norma ntc2018 --report r.html trave-ntc.txt").status, 0);
   const std::string report = readFile(folder + "/r.html");
-  for (const char* text : {"Materiali: NTC 2018", "0.850\xc2\xb7" "24.90/1.50 = 14.11",
+  for (const char* text : {"Materiali: NTC 2018", "modelli della norma NTC 2018", "0.850\xc2\xb7" "24.90/1.50 = 14.11",
                            "NTC 2018 \xc2\xa7" "4.1.2.1.1", "430.0/1.15 = 373.91"})
     EXPECT_NE(report.find(text), std::string::npos) << text;
 
@@ -554,6 +554,11 @@ TEST_F(BatchTest, TheReportShowsTheStrainStateAtFailure) {
   for (const char* value : {"<td class=\"n\">B</td>", "320.62", "0.6970", "-3.500", "-3.063", "1.522", "1.958",
                             "-373.9", "304.3"})
     EXPECT_NE(state.find(value), std::string::npos) << value;
+  // The front page: who signs, the materials, the conventions, the verdict's rule.
+  const std::string front = report.substr(0, report.find("<section"));
+  for (const char* text : {"<th>Progettista</th>", "<th>Verificatore</th>", "<th>Firma</th>",
+                           "parametri del file di dati", "N positivo di trazione", "governa il dominio esatto"})
+    EXPECT_NE(front.find(text), std::string::npos) << text;
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; }
 .columns { display: flex; gap: 2em; align-items: flex-start; }
 .avvisi { color: #8d4a00; margin: .4em 0; padding-left: 1.2em; }
 .formule { font-size: 85%; margin: .2em 0 .6em; max-width: 24em; }
+.firme { margin: .6em 0 1em; }
+.firme th { width: 7em; }
+.firme td { width: 14em; border-bottom: 1px solid #888; height: 1.8em; }
+.criteri { font-size: 95%; max-width: 60em; }
 pre.nodi { font-size: 8.5pt; margin: 0; }
 .figura svg { width: 100%; height: auto; max-width: 190mm; }
 @page { size: A4; margin: 12mm; }
@@ -170,7 +174,8 @@ std::string nodesTable(const SectionResistance& resistance) {
 
 }  // namespace
 
-std::string reportBeginning(std::string_view date, std::string_view version, const BatchCounts& c) {
+std::string reportBeginning(std::string_view date, std::string_view version, const BatchCounts& c,
+                            DesignCode code) {
   std::string out = "<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n"
                     "<title>Verifica a presso-flessione retta - dominio N-M</title>\n<style>";
   out += styleSheet;
@@ -180,6 +185,20 @@ std::string reportBeginning(std::string_view date, std::string_view version, con
          " &middot; <span class=\"verificata\">verificate " + std::to_string(c.verified) +
          "</span> &middot; <span class=\"non-verificata\">non verificate " + std::to_string(c.notVerified) +
          "</span> &middot; <span class=\"errore\">con errori " + std::to_string(c.errors) + "</span></p>\n</header>\n";
+  // Who signs, what the check assumes, and how the verdict is reached.
+  out += "<table class=\"firme\">\n<tr><th>Progettista</th><td></td><th>Verificatore</th><td></td></tr>\n"
+         "<tr><th>Data</th><td></td><th>Firma</th><td></td></tr>\n</table>\n";
+  out += std::string("<p class=\"criteri\"><strong>Materiali:</strong> ") +
+         (code == DesignCode::file ? "parametri del file di dati (f<sub>cd</sub> = 0.83&middot;R<sub>ck</sub>&middot;k<sub>c</sub>/1.6, "
+                                     "f<sub>yd</sub> = f<sub>yk</sub>/1.15, &epsilon;<sub>cu</sub> e &epsilon;<sub>su</sub> del file)"
+                                   : std::string("modelli della norma ") + designCodeName(code) +
+                                         " (parabola-rettangolo, acciaio bilineare; i valori di ogni sezione nella sua pagina)") +
+         ".<br><strong>Convenzioni:</strong> N positivo di trazione, M positivo con le fibre inferiori tese; N in kN, M in kN&middot;m, "
+         "lunghezze in mm, tensioni in MPa.<br><strong>Verifica:</strong> &eta; &egrave; il rapporto fra la distanza dall'origine del "
+         "punto (N<sub>Ed</sub>, M<sub>Ed</sub>) e quella del contorno del dominio esatto sulla stessa retta; la sezione "
+         "&egrave; verificata se &eta; &le; 1, N<sub>Rd,min</sub> &le; N<sub>Ed</sub> &le; N<sub>Rd,max</sub> e "
+         "M<sub>Rd&minus;</sub> &le; M<sub>Ed</sub> &le; M<sub>Rd+</sub> (con una tolleranza di 16 unit&agrave; "
+         "nell'ultima cifra). La verifica ai 12 nodi &egrave; secondaria: governa il dominio esatto.</p>\n";
   out += "<table class=\"riepilogo\">\n<thead><tr><th>#</th><th>Sorgente</th><th>Progetto</th>"
          "<th>N<sub>Ed</sub> [kN]</th><th>M<sub>Ed</sub> [kN&middot;m]</th><th>M<sub>Rd&minus;</sub> [kN&middot;m]</th>"
          "<th>M<sub>Rd+</sub> [kN&middot;m]</th><th>&eta;</th><th>Esito</th></tr></thead>\n<tbody>\n";

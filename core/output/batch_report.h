@@ -16,8 +16,11 @@ struct ReportEntry {
   unsigned readNumbers = ~0u;             ///< the section's numbers that were read (a bit for each of `sectionFields`)
 };
 
-/// The document up to the summary's rows: title, date, version, the counts.
-std::string reportBeginning(std::string_view date, std::string_view version, const BatchCounts& counts);
+/// The document up to the summary's rows: title, date, version, the counts,
+/// the fields to sign, the run's materials (`code`), the sign conventions and
+/// the rule of the verdict.
+std::string reportBeginning(std::string_view date, std::string_view version, const BatchCounts& counts,
+                            DesignCode code);
 
 /// One row of the summary table, `index` counting from 1.
 std::string reportSummaryRow(const ReportEntry& entry, long long index);

@@ -430,7 +430,7 @@ bool finishReport(BatchState& s) {
     OutputStream out{createTemporaryBeside(s.options.reportFile, temporaryName, failure), {}, false, {}};
     written = out.fd >= 0;
     if (written) {
-      writeOutput(out, reportBeginning(today(), s.options.version, s.counts));
+      writeOutput(out, reportBeginning(today(), s.options.version, s.counts, s.options.code));
       written = appendScratchFile(out, report.summary.fd);
       writeOutput(out, reportSummaryEnd());
       written = written && appendScratchFile(out, report.sections.fd);
