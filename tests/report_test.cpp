@@ -162,6 +162,26 @@ TEST_F(BrowserTest, TheReportPrintsAPageForTheSummaryAndOnePerSection) {
   EXPECT_NE(info.find("Pages:           4\n"), std::string::npos) << info;
 }
 
+// --pdf prints the report itself: the front page and one page per section;
+// without Chromium a clear error and no file.
+TEST_F(BrowserTest, ThePdfIsPrintedByTheBatch) {
+  if (!isInstalled("pdftotext")) GTEST_SKIP() << "pdftotext is not installed (./dev.sh installs poppler-utils)";
+  ASSERT_EQ(batch("--pdf relazione.pdf trave.txt debole.txt"), 1);
+  auto [info, status] = run("pdfinfo '" + folder + "/relazione.pdf'");
+  ASSERT_EQ(status, 0) << "no PDF";
+  EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
+  const std::string text = run("pdftotext '" + folder + "/relazione.pdf' -").first;
+  for (const char* words : {"Progettista", "Stato di deformazione a rottura", "Materiali: file di dati"})
+    EXPECT_NE(text.find(words), std::string::npos) << words;
+  EXPECT_EQ(run("ls -A '" + folder + "' | grep -c '^\\.'").first, "0\n") << "a temporary file left behind";
+
+  const std::string message =
+      run("cd '" + folder + "' && PATH=/nonexistent '" BATCH_PATH "' --pdf altro.pdf trave.txt 2>&1 >/dev/null; echo $?").first;
+  EXPECT_NE(message.find("Chromium non trovato"), std::string::npos) << message;
+  EXPECT_NE(message.find("\n2\n"), std::string::npos) << message;
+  EXPECT_NE(run("test -e '" + folder + "/altro.pdf'").second, 0);
+}
+
 /// How many pixels of the screenshot are within `tolerance` of the colour.
 long countColour(const RgbImage& image, uint32_t colour, int tolerance, int top = 0, int bottom = 1 << 30) {
   long count = 0;

@@ -22,7 +22,7 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; }
 .errore { background: #ffe0b2; color: #e65100; font-weight: bold; }
 .section { margin-top: 2em; }
 .columns { display: flex; gap: 2em; align-items: flex-start; }
-.avvisi { color: #8d4a00; margin: .4em 0; padding-left: 1.2em; }
+.avvisi { color: #8d4a00; margin: .4em 0; max-width: 24em; }
 .formule { font-size: 85%; margin: .2em 0 .6em; max-width: 24em; }
 .firme { margin: .6em 0 1em; }
 .firme th { width: 7em; }
@@ -242,10 +242,11 @@ std::string reportSection(const ReportEntry& e, long long index) {
     out += "</div>\n<div>\n";
     if (r.materials) out += materialsTable(*r.materials);
     if (!r.resistance->unsafeNodes.empty()) {
-      out += "<ul class=\"avvisi\">\n";
+      // One line for them all: a section and its picture stay on one page.
+      out += "<p class=\"avvisi\">Nodi fuori dal dominio esatto (&eta; del nodo):";
       for (const UnsafeNode& node : r.resistance->unsafeNodes)
-        out += "<li>" + escapedForMarkup(unsafeNodeWarning(node)) + "</li>\n";
-      out += "</ul>\n";
+        out += " " + std::to_string(node.node) + " (" + number(node.utilisation, 6) + ")";
+      out += "</p>\n";
     }
     out += nodesTable(*r.resistance) + "</div>\n";
   }

@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
       ->type_name("DIR");
   app.add_option("--report", options.reportFile, "scrive anche una relazione HTML stampabile in FILE")
       ->type_name("FILE");
+  app.add_option("--pdf", options.pdfFile, "stampa anche la relazione in FILE (PDF), con Chromium")
+      ->type_name("FILE");
   std::string code;
   app.add_option("--norma", code,
                  "verifica con i materiali della norma: ntc2018 o ec2 (senza: i parametri del file di dati)")

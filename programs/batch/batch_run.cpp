@@ -13,6 +13,7 @@
 #include "base/canvas.h"
 #include "png/png_image.h"
 #include "posix/output_stream.h"
+#include "posix/process.h"
 #include "base/text_encoding.h"
 #include "posix/text_file.h"
 
@@ -78,6 +79,8 @@ struct BatchState {
   SectionData resistanceOf;
   MaterialModel resistanceMaterials;
   bool materialsShown = false;  ///< a code is in use somewhere: the records print their materials
+  std::string reportPath;       ///< where the HTML report goes: --report's file, or a scratch one for --pdf
+  std::string scratchFolder;    ///< made for --pdf without --report, removed at the end
   std::vector<PendingRecord> group;
   ReportFiles report;
 };
@@ -246,7 +249,7 @@ void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned re
   r.materialsShown = s.materialsShown;
   if (r.resistance && !s.options.tablesFolder.empty()) writeTableFile(s, r, *section);
   if (r.resistance && r.error.empty() && !s.options.pngFolder.empty()) writePng(s, r, *section);
-  const bool pictured = !s.options.svgFolder.empty() || !s.options.reportFile.empty();
+  const bool pictured = !s.options.svgFolder.empty() || !s.reportPath.empty();
   const bool sameGroup = !s.group.empty() && r.resistance && r.error.empty() &&
                          s.group.front().record.resistance == r.resistance &&
                          s.group.front().record.source == r.source && s.group.size() < largestGroup;
@@ -394,13 +397,13 @@ bool endsWithCsv(const std::string& name) {
 
 /// Opens the report's two scratch files; false, with the reason said, when they cannot be made.
 bool startReport(BatchState& s) {
-  if (s.options.reportFile.empty()) return true;
+  if (s.reportPath.empty()) return true;
   std::string failure;
-  int summary = createScratchFile(s.options.reportFile, failure);
-  int sections = summary >= 0 ? createScratchFile(s.options.reportFile, failure) : -1;
+  int summary = createScratchFile(s.reportPath, failure);
+  int sections = summary >= 0 ? createScratchFile(s.reportPath, failure) : -1;
   if (sections < 0) {
     if (summary >= 0) close(summary);
-    say(s, "errore", s.options.reportFile + ": impossibile preparare la relazione: " + failure);
+    say(s, "errore", s.reportPath + ": impossibile preparare la relazione: " + failure);
     return false;
   }
   s.report.summary.fd = summary;
@@ -427,7 +430,7 @@ bool finishReport(BatchState& s) {
   if (written) {
     // Whole or not at all: a temporary file beside it, then put in place.
     std::string temporaryName;
-    OutputStream out{createTemporaryBeside(s.options.reportFile, temporaryName, failure), {}, false, {}};
+    OutputStream out{createTemporaryBeside(s.reportPath, temporaryName, failure), {}, false, {}};
     written = out.fd >= 0;
     if (written) {
       writeOutput(out, reportBeginning(today(), s.options.version, s.counts, s.options.code));
@@ -442,8 +445,9 @@ bool finishReport(BatchState& s) {
       }
     }
     if (written) {
-      WriteResult placed = placeTemporary(temporaryName, s.options.reportFile,
-                                          s.options.force ? WriteMode::replace : WriteMode::createNew);
+      WriteResult placed = placeTemporary(temporaryName, s.reportPath,
+                                          s.options.force || !s.scratchFolder.empty() ? WriteMode::replace
+                                                                                      : WriteMode::createNew);
       written = placed.status == WriteStatus::written;
       if (placed.status == WriteStatus::alreadyExists) failure = "esiste gi\xc3\xa0 (--force per sovrascriverlo)";
       else if (!written) failure = placed.message;
@@ -451,8 +455,60 @@ bool finishReport(BatchState& s) {
   }
   closeOutput(report.summary);
   closeOutput(report.sections);
-  if (!written) say(s, "errore", s.options.reportFile + ": impossibile scrivere la relazione: " + failure);
+  if (!written) say(s, "errore", s.reportPath + ": impossibile scrivere la relazione: " + failure);
   return written;
+}
+
+/// Prints the written report to --pdf's file with Chromium, headless and
+/// without the browser's own header and footer; whole or not at all.
+bool printPdf(BatchState& s) {
+  const std::string& pdf = s.options.pdfFile;
+  std::string failure, temporaryName;
+  const int fd = createTemporaryBeside(pdf, temporaryName, failure);
+  if (fd < 0) {
+    say(s, "errore", pdf + ": impossibile scrivere il PDF: " + failure);
+    return false;
+  }
+  close(fd);
+  char* absolute = realpath(s.reportPath.c_str(), nullptr);
+  const std::string page = absolute ? std::string("file://") + absolute : std::string();
+  std::free(absolute);
+  // Chromium keeps a profile: in a scratch folder of ours, removed after.
+  const std::string profile = makeScratchFolder();
+  ProgramRun run;
+  for (const char* browser : {"chromium", "chromium-browser"}) {
+    if (page.empty() || profile.empty()) break;
+    run = runProgram({browser, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                      "--disable-dev-shm-usage", "--user-data-dir=" + profile + "/profilo", "--no-pdf-header-footer",
+                      "--print-to-pdf=" + temporaryName, page},
+                     profile, 300);
+    if (run.started) break;
+  }
+  if (!profile.empty()) removeFolder(profile);
+  // Chromium says little of its failures: the file tells.
+  InputFile printed;
+  char head[5] = {};
+  std::string readFailure;
+  const bool isPdf = openInputFile(temporaryName, NameEncoding::latin1, printed) &&
+                     readInputChunk(printed, head, 4, readFailure) == 4 && std::string(head) == "%PDF";
+  closeInputFile(printed);
+  if (!run.started || run.timedOut || run.status != 0 || !isPdf) {
+    unlink(temporaryName.c_str());
+    say(s, "errore",
+        pdf + ": impossibile stampare il PDF: " +
+            (!run.started ? std::string("Chromium non trovato (installare il pacchetto chromium)")
+             : run.timedOut ? std::string("Chromium non ha finito in 300 s")
+                            : "Chromium non ha prodotto un PDF (stato " + std::to_string(run.status) + ")"));
+    return false;
+  }
+  WriteResult placed = placeTemporary(temporaryName, pdf, s.options.force ? WriteMode::replace : WriteMode::createNew);
+  if (placed.status == WriteStatus::written) return true;
+  say(s, "errore",
+      pdf + ": impossibile scrivere il PDF: " +
+          (placed.status == WriteStatus::alreadyExists ? std::string("esiste gi\xc3\xa0 (--force per sovrascriverlo)")
+                                                       : placed.message));
+  return false;
 }
 
 }  // namespace
@@ -470,14 +526,23 @@ int runBatch(const BatchOptions& options) {
       unsigned long long device = 0, inode = 0;
       if (identifyFile(name, followLink, device, inode)) s.inputs.insert({device, inode});
     }
-  // The report checked before the work: a run must not spend itself on a
-  // report that would replace one of its inputs.
-  if (!options.reportFile.empty()) {
-    if (replacesAnInput(s, options.reportFile)) {
-      say(s, "errore", options.reportFile + ": \xc3\xa8 uno dei file da verificare: la relazione non lo sovrascrive");
+  // The report and its PDF checked before the work: a run must not spend
+  // itself on a file that would replace one of its inputs.
+  for (const std::string* file : {&options.reportFile, &options.pdfFile}) {
+    if (file->empty() || !replacesAnInput(s, *file)) continue;
+    say(s, "errore", *file + ": \xc3\xa8 uno dei file da verificare: la relazione non lo sovrascrive");
+    flushOutput(s.err);
+    return batchTrouble;
+  }
+  s.reportPath = options.reportFile;
+  if (!options.pdfFile.empty() && s.reportPath.empty()) {
+    s.scratchFolder = makeScratchFolder();
+    if (s.scratchFolder.empty()) {
+      say(s, "errore", options.pdfFile + ": impossibile preparare la relazione: cartella temporanea non creata");
       flushOutput(s.err);
       return batchTrouble;
     }
+    s.reportPath = s.scratchFolder + "/relazione.html";
   }
   // Output folders are made as mkdir -p would.
   for (const std::string* folder : {&options.tablesFolder, &options.pngFolder, &options.svgFolder}) {
@@ -504,6 +569,8 @@ int runBatch(const BatchOptions& options) {
   }
   flushGroup(s);
   if (!finishReport(s)) s.trouble = true;
+  else if (!options.pdfFile.empty() && !printPdf(s)) s.trouble = true;
+  if (!s.scratchFolder.empty()) removeFolder(s.scratchFolder);
   clearProgress(s);
   if (options.format == OutputFormat::text) writeOutput(s.out, textSummary(s.counts));
   if (!flushOutput(s.out)) {

@@ -14,6 +14,7 @@ struct BatchOptions {
   std::string pngFolder;
   std::string svgFolder;
   std::string reportFile;
+  std::string pdfFile;       ///< the report printed to PDF by Chromium
   bool force = false;        ///< overwrite files that exist
   DesignCode code = DesignCode::file;  ///< the run's materials; a table row may choose its own
   std::string version;       ///< the program's name and version, for the report
