@@ -395,7 +395,9 @@ TEST(Materials, CodeModelsAgainstIndependentValues) {
       EXPECT_NEAR(r.lowest, m[1], 1e-6 * largest) << m[0];
       EXPECT_NEAR(r.highest, m[2], 1e-6 * largest) << m[0];
     }
-    if (c.eta > 0) EXPECT_NEAR(radialUtilisation(domain, c.etaN, c.etaM), c.eta, 1e-6 * c.eta);
+    if (c.eta > 0) {
+      EXPECT_NEAR(radialUtilisation(domain, c.etaN, c.etaM), c.eta, 1e-6 * c.eta);
+    }
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -171,8 +173,17 @@ TEST_F(BrowserTest, ThePdfIsPrintedByTheBatch) {
   ASSERT_EQ(status, 0) << "no PDF";
   EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
   const std::string text = run("pdftotext '" + folder + "/relazione.pdf' -").first;
-  for (const char* words : {"Progettista", "Stato di deformazione a rottura", "Materiali: file di dati"})
+  for (const char* words : {"Progettista", "Stato di deformazione a rottura", "Materiali: file di dati",
+                            "Pagina 1 di 3", "Pagina 2 di 3", "Pagina 3 di 3"})
     EXPECT_NE(text.find(words), std::string::npos) << words;
+  // Every page's header: the project and the date, in the Italian form.
+  size_t headers = 0;
+  for (size_t at = 0; (at = text.find("Trave T1 - sezione in campata", at)) != std::string::npos; ++at) ++headers;
+  EXPECT_GE(headers, 3u) << text;
+  char today[16];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(today, sizeof today, "%d/%m/%Y", std::localtime(&now));
+  EXPECT_NE(text.find(today), std::string::npos) << today;
   EXPECT_EQ(run("ls -A '" + folder + "' | grep -c '^\\.'").first, "0\n") << "a temporary file left behind";
 
   const std::string message =

@@ -30,12 +30,11 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; }
 .criteri { font-size: 95%; max-width: 60em; }
 pre.nodi { font-size: 8.5pt; margin: 0; }
 .figura svg { width: 100%; height: auto; max-width: 190mm; }
-@page { size: A4; margin: 12mm; }
 @media print {
   body { margin: 0; font-size: 8pt; }
   .columns { gap: 1em; }
   .section { break-before: page; page-break-before: always; margin-top: 0; }
-  .figura svg { max-height: 125mm; }
+  .figura svg { max-height: 112mm; }
   pre.nodi { font-size: 7.5pt; }
 }
 )";
@@ -174,11 +173,34 @@ std::string nodesTable(const SectionResistance& resistance) {
 
 }  // namespace
 
+namespace {
+
+/// Text as a CSS string: quotes, backslashes and line ends escaped, and "<"
+/// too, which could end the style element.
+std::string cssString(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\', out += c;
+    else if (c == '<') out += "\\3C ";
+    else if (static_cast<unsigned char>(c) < 0x20) out += "\\20 ";
+    else out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
 std::string reportBeginning(std::string_view date, std::string_view version, const BatchCounts& c,
-                            DesignCode code) {
+                            DesignCode code, std::string_view project) {
   std::string out = "<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n"
                     "<title>Verifica a presso-flessione retta - dominio N-M</title>\n<style>";
   out += styleSheet;
+  // The printed page's own header and footer: the browser's are not needed.
+  const std::string day(date.substr(0, date.find(' ')));
+  out += "@page { size: A4; margin: 14mm 12mm 13mm 18mm;\n"
+         "  @top-left { content: " + cssString(project) + "; font: 8pt sans-serif; color: #444; }\n"
+         "  @top-right { content: " + cssString(day) + "; font: 8pt sans-serif; color: #444; }\n"
+         "  @bottom-center { content: \"Pagina \" counter(page) \" di \" counter(pages); font: 8pt sans-serif; }\n}\n";
   out += "</style>\n</head>\n<body>\n<header>\n<h1>Verifica a presso-flessione retta &ndash; dominio N-M esatto</h1>\n";
   out += "<p class=\"meta\">Data: " + escapedForMarkup(date) + " &middot; Programma: " + escapedForMarkup(version) +
          "<br>Sezioni: " + std::to_string(c.verified + c.notVerified + c.errors) +

@@ -18,9 +18,10 @@ struct ReportEntry {
 
 /// The document up to the summary's rows: title, date, version, the counts,
 /// the fields to sign, the run's materials (`code`), the sign conventions and
-/// the rule of the verdict.
+/// the rule of the verdict. Printed, every page carries `project`, the date
+/// and "Pagina N di M" in its margins.
 std::string reportBeginning(std::string_view date, std::string_view version, const BatchCounts& counts,
-                            DesignCode code);
+                            DesignCode code, std::string_view project);
 
 /// One row of the summary table, `index` counting from 1.
 std::string reportSummaryRow(const ReportEntry& entry, long long index);

@@ -61,6 +61,7 @@ struct ReportFiles {
   OutputStream summary{-1, {}, false, {}};
   OutputStream sections{-1, {}, false, {}};
   long long count = 0;
+  std::string project;  ///< the first section's, for the printed pages' header
 };
 
 struct BatchState {
@@ -197,6 +198,7 @@ void addToReport(BatchState& s, const ReportEntry& entry) {
   ReportFiles& report = s.report;
   if (!report.active) return;
   ++report.count;
+  if (report.project.empty()) report.project = entry.record->project;
   writeOutput(report.summary, reportSummaryRow(entry, report.count));
   writeOutput(report.sections, reportSection(entry, report.count));
 }
@@ -433,7 +435,7 @@ bool finishReport(BatchState& s) {
     OutputStream out{createTemporaryBeside(s.reportPath, temporaryName, failure), {}, false, {}};
     written = out.fd >= 0;
     if (written) {
-      writeOutput(out, reportBeginning(today(), s.options.version, s.counts, s.options.code));
+      writeOutput(out, reportBeginning(today(), s.options.version, s.counts, s.options.code, report.project));
       written = appendScratchFile(out, report.summary.fd);
       writeOutput(out, reportSummaryEnd());
       written = written && appendScratchFile(out, report.sections.fd);
