@@ -472,9 +472,13 @@ TEST_F(BatchTest, OnePicturePerSection) {
   EXPECT_GT(readFile(folder + "/svg/piano-1501.svg").size(), 0u);
   EXPECT_EQ(readFile(folder + "/svg/piano-2.svg"), "");
   const std::string report = readFile(folder + "/r.html");
-  size_t pictures = 0;
+  size_t pictures = 0, sections = 0;
   for (size_t at = 0; (at = report.find("<svg ", at)) != std::string::npos; ++at) ++pictures;
+  for (size_t at = 0; (at = report.find("<section", at)) != std::string::npos; ++at) ++sections;
   EXPECT_EQ(pictures, 3u);
+  EXPECT_EQ(sections, 3u) << "a section's combinations share one page";
+  EXPECT_NE(report.find("1000 di 1000 combinazioni verificate"), std::string::npos);
+  EXPECT_NE(report.find("500 di 500 combinazioni verificate"), std::string::npos);
   EXPECT_LT(report.size(), 10u << 20);
 
   // The picture's name is taken by a folder: every row it shows is an error.

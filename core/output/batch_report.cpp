@@ -28,6 +28,9 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; }
 .firme th { width: 7em; }
 .firme td { width: 14em; border-bottom: 1px solid #888; height: 1.8em; }
 .criteri { font-size: 95%; max-width: 60em; }
+table.combinazioni { font-size: 90%; margin-top: .6em; }
+table.combinazioni th, table.combinazioni td { padding: .1em .3em; }
+.nota { font-size: 85%; color: #444; margin: .2em 0; }
 pre.nodi { font-size: 8.5pt; margin: 0; }
 .figura svg { width: 100%; height: auto; max-width: 190mm; }
 @media print {
@@ -81,35 +84,62 @@ std::string dataTable(const ReportEntry& e) {
 }
 
 /// The strain state at failure on the side of MEd: the pivot, the neutral
-/// axis from the compressed edge, the edges' and bars' strains (‰) and the
-/// bars' stresses, tension positive.
-std::string strainStateTable(const BatchRecord& r, const SectionData& s) {
-  const bool highest = r.mEd >= 0;
-  const StrainPlane plane = failurePlaneAt(r.resistance->domain, r.nEd, highest);
-  if (!plane.exists) return {};
+/// axis from the compressed edge, the edges' and bars' strains and the bars'
+/// stresses, tension positive.
+struct StrainState {
+  bool exists = false;
+  bool highest = true;       ///< the side of MRd+
+  bool topCompressed = true;
+  char pivot = 0;
+  bool crossed = false;      ///< the neutral axis lies in the section
+  double x = 0, xOverD = 0;  ///< from the compressed edge [mm]
+  double top = 0, topBar = 0, bottomBar = 0, bottom = 0;  ///< strains
+  double topStress = 0, bottomStress = 0;                 ///< [MPa]
+};
+
+StrainState strainStateOf(const BatchRecord& r, const SectionData& s) {
+  StrainState state;
+  state.highest = r.mEd >= 0;
+  const StrainPlane plane = failurePlaneAt(r.resistance->domain, r.nEd, state.highest);
+  if (!plane.exists) return state;
+  state.exists = true;
+  state.pivot = plane.pivot;
   const double h = s.height;
   auto at = [&](double y) { return plane.topStrain + (plane.bottomStrain - plane.topStrain) * y / h; };
-  const double topBar = at(s.topCover), bottomBar = at(h - s.bottomCover);
-  const bool topCompressed = plane.topStrain <= plane.bottomStrain;
-  const double compressed = topCompressed ? plane.topStrain : plane.bottomStrain;
-  const double other = topCompressed ? plane.bottomStrain : plane.topStrain;
-  const double depth = h - (topCompressed ? s.bottomCover : s.topCover);  // d from the compressed edge
-  const std::string none = "\xe2\x80\x93";
-  // The neutral axis lies in the section only when one edge is in tension.
-  const bool crossed = compressed < 0 && other > 0;
-  const double x = crossed ? h * compressed / (compressed - other) : 0;
+  state.top = plane.topStrain;
+  state.bottom = plane.bottomStrain;
+  state.topBar = at(s.topCover);
+  state.bottomBar = at(h - s.bottomCover);
+  state.topStress = barStress(r.resistance->domain, state.topBar);
+  state.bottomStress = barStress(r.resistance->domain, state.bottomBar);
+  state.topCompressed = plane.topStrain <= plane.bottomStrain;
+  const double compressed = state.topCompressed ? plane.topStrain : plane.bottomStrain;
+  const double other = state.topCompressed ? plane.bottomStrain : plane.topStrain;
+  const double depth = h - (state.topCompressed ? s.bottomCover : s.topCover);  // d from the compressed edge
+  state.crossed = compressed < 0 && other > 0;
+  state.x = state.crossed ? h * compressed / (compressed - other) : 0;
+  state.xOverD = state.x / depth;
+  return state;
+}
+
+const std::string none = "\xe2\x80\x93";
+std::string perMille(double strain) { return number(strain * 1000, 3); }
+
+std::string strainStateTable(const BatchRecord& r, const SectionData& s) {
+  const StrainState state = strainStateOf(r, s);
+  if (!state.exists) return {};
   std::string out = std::string("<table class=\"deformazioni\"><caption>Stato di deformazione a rottura (M<sub>Rd") +
-                    (highest ? "+" : "\xe2\x88\x92") + "</sub>, trazione positiva)</caption>\n";
-  appendRow(out, "Pivot", std::string(1, plane.pivot), "");
-  appendRow(out, std::string("x dal bordo ") + (topCompressed ? "superiore" : "inferiore"), crossed ? number(x, 2) : none,
-            "mm");
-  appendRow(out, "x/d", crossed ? number(x / depth, 4) : none, "");
-  appendRow(out, "\xce\xb5 bordo sup.", number(plane.topStrain * 1000, 3), "\xe2\x80\xb0");
-  appendRow(out, "\xce\xb5 armatura sup.", number(topBar * 1000, 3), "\xe2\x80\xb0");
-  appendRow(out, "\xce\xb5 armatura inf.", number(bottomBar * 1000, 3), "\xe2\x80\xb0");
-  appendRow(out, "\xce\xb5 bordo inf.", number(plane.bottomStrain * 1000, 3), "\xe2\x80\xb0");
-  appendRow(out, "\xcf\x83 armatura sup.", number(barStress(r.resistance->domain, topBar), 1), "MPa");
-  appendRow(out, "\xcf\x83 armatura inf.", number(barStress(r.resistance->domain, bottomBar), 1), "MPa");
+                    (state.highest ? "+" : "\xe2\x88\x92") + "</sub>, trazione positiva)</caption>\n";
+  appendRow(out, "Pivot", std::string(1, state.pivot), "");
+  appendRow(out, std::string("x dal bordo ") + (state.topCompressed ? "superiore" : "inferiore"),
+            state.crossed ? number(state.x, 2) : none, "mm");
+  appendRow(out, "x/d", state.crossed ? number(state.xOverD, 4) : none, "");
+  appendRow(out, "\xce\xb5 bordo sup.", perMille(state.top), "\xe2\x80\xb0");
+  appendRow(out, "\xce\xb5 armatura sup.", perMille(state.topBar), "\xe2\x80\xb0");
+  appendRow(out, "\xce\xb5 armatura inf.", perMille(state.bottomBar), "\xe2\x80\xb0");
+  appendRow(out, "\xce\xb5 bordo inf.", perMille(state.bottom), "\xe2\x80\xb0");
+  appendRow(out, "\xcf\x83 armatura sup.", number(state.topStress, 1), "MPa");
+  appendRow(out, "\xcf\x83 armatura inf.", number(state.bottomStress, 1), "MPa");
   out += "</table>\n";
   return out;
 }
@@ -160,6 +190,16 @@ std::string resultsTable(const BatchRecord& r) {
   appendRow(out, "Verifica nel poligono dei nodi", r.check.nodesCheck ? "s\xc3\xac" : "no", "");
   out += "</table>\n";
   return out;
+}
+
+/// The nodes outside the exact domain, on one line for them all: a section
+/// and its picture stay on one page.
+std::string unsafeNodesLine(const SectionResistance& resistance) {
+  if (resistance.unsafeNodes.empty()) return {};
+  std::string out = "<p class=\"avvisi\">Nodi fuori dal dominio esatto (&eta; del nodo):";
+  for (const UnsafeNode& node : resistance.unsafeNodes)
+    out += " " + std::to_string(node.node) + " (" + number(node.utilisation, 6) + ")";
+  return out + "</p>\n";
 }
 
 std::string nodesTable(const SectionResistance& resistance) {
@@ -263,17 +303,78 @@ std::string reportSection(const ReportEntry& e, long long index) {
     if (e.section && r.hasActions) out += strainStateTable(r, *e.section);
     out += "</div>\n<div>\n";
     if (r.materials) out += materialsTable(*r.materials);
-    if (!r.resistance->unsafeNodes.empty()) {
-      // One line for them all: a section and its picture stay on one page.
-      out += "<p class=\"avvisi\">Nodi fuori dal dominio esatto (&eta; del nodo):";
-      for (const UnsafeNode& node : r.resistance->unsafeNodes)
-        out += " " + std::to_string(node.node) + " (" + number(node.utilisation, 6) + ")";
-      out += "</p>\n";
-    }
+    out += unsafeNodesLine(*r.resistance);
     out += nodesTable(*r.resistance) + "</div>\n";
   }
   out += "</div>\n";
   if (!e.svg.empty()) out += "<div class=\"figura\">\n" + e.svg + "</div>\n";
+  out += "</section>\n";
+  return out;
+}
+
+std::string reportSectionOfCombinations(const std::vector<ReportEntry>& entries, long long firstIndex) {
+  const BatchRecord& first = *entries.front().record;
+  const BatchRecord& last = *entries.back().record;
+  long long verified = 0;
+  for (const ReportEntry& e : entries) verified += verdictOf(*e.record) == Verdict::verified;
+  const bool all = verified == static_cast<long long>(entries.size());
+  std::string out = "<section class=\"section\">\n<h2>" + std::to_string(firstIndex) + "&ndash;" +
+                    std::to_string(firstIndex + static_cast<long long>(entries.size()) - 1) + ". " +
+                    typed(first.project) + " <small>(" + escapedForMarkup(neutralisedFormula(first.source)) + ", righe " +
+                    std::to_string(first.row) + "&ndash;" + std::to_string(last.row) + ")</small> <span class=\"" +
+                    (all ? "verificata" : "non-verificata") + "\">" + std::to_string(verified) + " di " +
+                    std::to_string(entries.size()) + " combinazioni verificate</span></h2>\n";
+  // The section's data once; the actions are the combinations' own, below.
+  ReportEntry section = entries.front();
+  for (int k = 0; k < sectionFieldCount; ++k)
+    if (sectionFields[k].member == &SectionData::designAxialForce || sectionFields[k].member == &SectionData::designMoment)
+      section.readNumbers &= ~(1u << k);
+  out += "<div class=\"columns\">\n<div>\n" + dataTable(section) + "</div>\n<div>\n";
+  const ExactCheck& x = first.check.exact;
+  out += "<table class=\"risultati\"><caption>Resistenza (dominio esatto)</caption>\n";
+  appendRow(out, "N<sub>Rd,min</sub>", number(x.axialMin, 2), "kN");
+  appendRow(out, "N<sub>Rd,max</sub>", number(x.axialMax, 2), "kN");
+  out += "</table>\n";
+  if (first.materials) out += materialsTable(*first.materials);
+  out += "</div>\n<div>\n";
+  out += unsafeNodesLine(*first.resistance);
+  out += nodesTable(*first.resistance) + "</div>\n</div>\n";
+  // Every combination: its verdict and, on its governing side, the plane at failure.
+  out += "<table class=\"combinazioni\"><caption>Combinazioni (stato di deformazione a rottura sul lato di "
+         "M<sub>Ed</sub>, trazione positiva; deformazioni in &permil;, tensioni in MPa)</caption>\n<thead><tr>"
+         "<th>riga</th><th>combinazione</th><th>N<sub>Ed</sub></th><th>M<sub>Ed</sub></th><th>M<sub>Rd&minus;</sub></th>"
+         "<th>M<sub>Rd+</sub></th><th>&eta;</th><th>esito</th><th>nodi</th><th>pivot</th><th>x [mm]</th><th>x/d</th>"
+         "<th>&epsilon; sup.</th><th>&epsilon; arm. sup.</th><th>&sigma; arm. sup.</th><th>&epsilon; arm. inf.</th>"
+         "<th>&sigma; arm. inf.</th><th>&epsilon; inf.</th></tr></thead>\n<tbody>\n";
+  for (const ReportEntry& e : entries) {
+    const BatchRecord& r = *e.record;
+    const Verdict v = verdictOf(r);
+    const bool moments = r.check.exact.moments.exists;
+    const StrainState state = strainStateOf(r, *e.section);
+    auto cell = [&](const std::string& text) { out += "<td class=\"n\">" + text + "</td>"; };
+    out += "<tr>";
+    cell(std::to_string(r.row));
+    out += "<td>" + typed(r.project) + "</td>";
+    cell(number(r.nEd, 2));
+    cell(number(r.mEd, 2));
+    cell(moments ? number(r.check.exact.moments.lowest, 2) : none);
+    cell(moments ? number(r.check.exact.moments.highest, 2) : none);
+    cell(number(r.check.exact.utilisation, 3));
+    out += std::string("<td class=\"") + verdictWords(v).cssClass + "\">" + verdictWords(v).text + "</td>";
+    cell(std::string(r.check.boxCheck ? "s\xc3\xac" : "no") + "/" + (r.check.nodesCheck ? "s\xc3\xac" : "no"));
+    cell(state.exists ? std::string(1, state.pivot) : none);
+    cell(state.crossed ? number(state.x, 1) : none);
+    cell(state.crossed ? number(state.xOverD, 3) : none);
+    for (double strain : {state.top, state.topBar}) cell(state.exists ? perMille(strain) : none);
+    cell(state.exists ? number(state.topStress, 1) : none);
+    cell(state.exists ? perMille(state.bottomBar) : none);
+    cell(state.exists ? number(state.bottomStress, 1) : none);
+    cell(state.exists ? perMille(state.bottom) : none);
+    out += "</tr>\n";
+  }
+  out += "</tbody>\n</table>\n<p class=\"nota\">nodi: verifica nei limiti dei nodi 1, 4, 7, 10 / nel poligono dei "
+         "12 nodi, secondaria: governa il dominio esatto.</p>\n";
+  if (!entries.front().svg.empty()) out += "<div class=\"figura\">\n" + entries.front().svg + "</div>\n";
   out += "</section>\n";
   return out;
 }

@@ -5,6 +5,7 @@
 #include "output/batch_record.h"
 
 #include <string>
+#include <vector>
 
 struct SectionData;
 
@@ -32,5 +33,11 @@ std::string reportSummaryEnd();
 /// One section on a page of its own: its data, results, warnings, the twelve
 /// nodes in the table's format, and its picture.
 std::string reportSection(const ReportEntry& entry, long long index);
+
+/// The rows of one section (a table's load combinations) on one page: the
+/// section's data, materials and twelve nodes once, a table of every
+/// combination with its verdict and its strain state at failure, the picture
+/// with all their points. `firstIndex` is the first row's number in the summary.
+std::string reportSectionOfCombinations(const std::vector<ReportEntry>& entries, long long firstIndex);
 
 std::string reportEnd();

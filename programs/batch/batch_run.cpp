@@ -194,24 +194,27 @@ void writePng(BatchState& s, BatchRecord& r, const SectionData& section) {
   writeRecordFile(s, r, outputPath(s.options.pngFolder, r, ".png"), png.bytes);
 }
 
-void addToReport(BatchState& s, const ReportEntry& entry) {
+/// Records into the report: a row each in the summary, one section for them
+/// all (a page for one section's combinations).
+void addToReport(BatchState& s, const std::vector<ReportEntry>& entries) {
   ReportFiles& report = s.report;
-  if (!report.active) return;
-  ++report.count;
-  if (report.project.empty()) report.project = entry.record->project;
-  writeOutput(report.summary, reportSummaryRow(entry, report.count));
-  writeOutput(report.sections, reportSection(entry, report.count));
+  if (!report.active || entries.empty()) return;
+  const long long first = report.count + 1;
+  if (report.project.empty()) report.project = entries.front().record->project;
+  for (const ReportEntry& entry : entries) writeOutput(report.summary, reportSummaryRow(entry, ++report.count));
+  writeOutput(report.sections, entries.size() == 1 ? reportSection(entries.front(), first)
+                                                   : reportSectionOfCombinations(entries, first));
 }
 
-/// The record's line, its error said, its count, its place in the report.
-void putOut(BatchState& s, const ReportEntry& entry) {
+/// The record's line, its error said, its count.
+void putOut(BatchState& s, const ReportEntry& entry, bool intoReport = true) {
   const BatchRecord& r = *entry.record;
   if (!r.error.empty()) {
     say(s, "errore", r.error);
     s.trouble = true;
   }
   countRecord(s.counts, r);
-  addToReport(s, entry);
+  if (intoReport) addToReport(s, {entry});
   clearProgress(s);
   switch (s.options.format) {
   case OutputFormat::text: writeOutput(s.out, textLine(r)); break;
@@ -239,11 +242,11 @@ void flushGroup(BatchState& s) {
       for (PendingRecord& p : s.group)
         if (p.record.error.empty()) p.record.error = written.error;
   }
-  for (size_t i = 0; i < s.group.size(); ++i) {
-    PendingRecord& p = s.group[i];
-    putOut(s, ReportEntry{&p.record, &p.section, i == 0 ? std::move(svg) : std::string(),
-                          p.readNumbers});
-  }
+  std::vector<ReportEntry> entries;
+  for (PendingRecord& p : s.group) entries.push_back(ReportEntry{&p.record, &p.section, {}, p.readNumbers});
+  entries.front().svg = std::move(svg);
+  for (const ReportEntry& entry : entries) putOut(s, entry, false);
+  addToReport(s, entries);
   s.group.clear();
 }
 
