@@ -473,7 +473,7 @@ TEST_F(BatchTest, OnePicturePerSection) {
   EXPECT_EQ(readFile(folder + "/svg/piano-2.svg"), "");
   const std::string report = readFile(folder + "/r.html");
   size_t pictures = 0, sections = 0;
-  for (size_t at = 0; (at = report.find("<svg ", at)) != std::string::npos; ++at) ++pictures;
+  for (size_t at = 0; (at = report.find("<svg xmlns", at)) != std::string::npos; ++at) ++pictures;  // the domain
   for (size_t at = 0; (at = report.find("<section", at)) != std::string::npos; ++at) ++sections;
   EXPECT_EQ(pictures, 3u);
   EXPECT_EQ(sections, 3u) << "a section's combinations share one page";
@@ -558,6 +558,17 @@ TEST_F(BatchTest, TheReportShowsTheStrainStateAtFailure) {
   for (const char* value : {"<td class=\"n\">B</td>", "320.62", "0.6970", "-3.500", "-3.063", "1.522", "1.958",
                             "-373.9", "304.3"})
     EXPECT_NE(state.find(value), std::string::npos) << value;
+  // The cross-section to scale: each layer of bars at its cover.
+  const std::string drawing = report.substr(report.find("<svg class=\"sezione\""));
+  auto attribute = [&](const std::string& element, const std::string& name) {
+    const size_t at = drawing.find(element);
+    const size_t start = drawing.find(name + "=\"", at) + name.size() + 2;
+    return std::stod(drawing.substr(start, drawing.find('"', start) - start));
+  };
+  const double y = attribute("id=\"contorno\"", "y"), height = attribute("id=\"contorno\"", "height");
+  EXPECT_NEAR((attribute("id=\"armatura-sup\"", "cy") - y) / height, 40.0 / 500, 0.002);
+  EXPECT_NEAR((attribute("id=\"armatura-inf\"", "cy") - y) / height, 460.0 / 500, 0.002);
+  EXPECT_NEAR(attribute("id=\"contorno\"", "width") / height, 300.0 / 500, 0.002);
   // The front page: who signs, the materials, the conventions, the verdict's rule.
   const std::string front = report.substr(0, report.find("<section"));
   for (const char* text : {"<th>Progettista</th>", "<th>Verificatore</th>", "<th>Firma</th>",

@@ -32,7 +32,9 @@ table.combinazioni { font-size: 90%; margin-top: .6em; }
 table.combinazioni th, table.combinazioni td { padding: .1em .3em; }
 .nota { font-size: 85%; color: #444; margin: .2em 0; }
 pre.nodi { font-size: 8.5pt; margin: 0; }
-.figura svg { width: 100%; height: auto; max-width: 190mm; }
+.figura { display: flex; gap: 1em; align-items: center; }
+.figura svg { width: 100%; height: auto; max-width: 190mm; min-width: 0; flex: 1; }
+.figura svg.sezione { flex: 0 0 auto; width: 48mm; }
 @media print {
   body { margin: 0; font-size: 8pt; }
   .columns { gap: 1em; }
@@ -192,6 +194,43 @@ std::string resultsTable(const BatchRecord& r) {
   return out;
 }
 
+/// The cross-section to scale: its outline, each layer of bars at its cover
+/// with its area, the dimensions, the top and bottom named.
+std::string sectionDrawing(const SectionData& s) {
+  if (!(s.width > 0 && s.height > 0 && std::isfinite(s.width) && std::isfinite(s.height))) return {};
+  constexpr double room = 150, left = 40, top = 20;  // the drawing's box [px] and its place
+  const double scale = room / std::max(s.width, s.height);
+  const double w = s.width * scale, h = s.height * scale;
+  auto fixed1 = [](double v) { return number(v, 1); };
+  std::string out = "<svg class=\"sezione\" xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"200\" "
+                    "viewBox=\"0 0 240 200\" font-family=\"sans-serif\" font-size=\"9\">\n";
+  out += "<rect id=\"contorno\" x=\"" + fixed1(left) + "\" y=\"" + fixed1(top) + "\" width=\"" + fixed1(w) +
+         "\" height=\"" + fixed1(h) + "\" fill=\"#eeeeee\" stroke=\"#000000\"/>\n";
+  const struct {
+    const char* id;
+    double depth, area;
+    const char* name;
+  } layers[] = {{"armatura-sup", s.topCover, s.topSteelArea, "A sup."},
+                {"armatura-inf", s.height - s.bottomCover, s.bottomSteelArea, "A inf."}};
+  for (const auto& layer : layers) {
+    const double y = top + layer.depth * scale;
+    if (layer.area > 0)
+      out += std::string("<circle id=\"") + layer.id + "\" cx=\"" + fixed1(left + w / 2) + "\" cy=\"" + fixed1(y) +
+             "\" r=\"3\" fill=\"#000000\"/>\n<line x1=\"" + fixed1(left + 4) + "\" y1=\"" + fixed1(y) + "\" x2=\"" +
+             fixed1(left + w - 4) + "\" y2=\"" + fixed1(y) + "\" stroke=\"#000000\" stroke-dasharray=\"2 2\"/>\n";
+    out += "<text x=\"" + fixed1(left + w + 6) + "\" y=\"" + fixed1(y + 3) + "\">" + layer.name + " " +
+           number(layer.area, 0) + " mm\xc2\xb2, c " + number(layer.id[9] == 's' ? s.topCover : s.bottomCover, 0) +
+           "</text>\n";
+  }
+  out += "<text x=\"" + fixed1(left + w / 2) + "\" y=\"" + fixed1(top + h + 12) + "\" text-anchor=\"middle\">b = " +
+         number(s.width, 0) + " mm</text>\n";
+  out += "<text x=\"" + fixed1(left - 4) + "\" y=\"" + fixed1(top + h / 2) + "\" text-anchor=\"end\">h = " +
+         number(s.height, 0) + "</text>\n";
+  out += "<text x=\"" + fixed1(left) + "\" y=\"" + fixed1(top - 6) + "\">sup.</text>\n";
+  out += "</svg>\n";
+  return out;
+}
+
 /// The nodes outside the exact domain, on one line for them all: a section
 /// and its picture stay on one page.
 std::string unsafeNodesLine(const SectionResistance& resistance) {
@@ -307,7 +346,7 @@ std::string reportSection(const ReportEntry& e, long long index) {
     out += nodesTable(*r.resistance) + "</div>\n";
   }
   out += "</div>\n";
-  if (!e.svg.empty()) out += "<div class=\"figura\">\n" + e.svg + "</div>\n";
+  if (!e.svg.empty()) out += "<div class=\"figura\">\n" + (e.section ? sectionDrawing(*e.section) : "") + e.svg + "</div>\n";
   out += "</section>\n";
   return out;
 }
@@ -374,7 +413,8 @@ std::string reportSectionOfCombinations(const std::vector<ReportEntry>& entries,
   }
   out += "</tbody>\n</table>\n<p class=\"nota\">nodi: verifica nei limiti dei nodi 1, 4, 7, 10 / nel poligono dei "
          "12 nodi, secondaria: governa il dominio esatto.</p>\n";
-  if (!entries.front().svg.empty()) out += "<div class=\"figura\">\n" + entries.front().svg + "</div>\n";
+  if (!entries.front().svg.empty())
+    out += "<div class=\"figura\">\n" + sectionDrawing(*entries.front().section) + entries.front().svg + "</div>\n";
   out += "</section>\n";
   return out;
 }
