@@ -173,7 +173,7 @@ TEST_F(BrowserTest, ThePdfIsPrintedByTheBatch) {
   ASSERT_EQ(status, 0) << "no PDF";
   EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
   const std::string text = run("pdftotext '" + folder + "/relazione.pdf' -").first;
-  for (const char* words : {"Progettista", "Stato di deformazione a rottura", "Materiali: file di dati",
+  for (const char* words : {"Progettista", "Stato di deformazione", "Materiali: file di dati", "Verifica ai 12 nodi",
                             "Pagina 1 di 3", "Pagina 2 di 3", "Pagina 3 di 3"})
     EXPECT_NE(text.find(words), std::string::npos) << words;
   // Every page's header: the project and the date, in the Italian form.

@@ -2,7 +2,6 @@
 
 #include "domain/section_data.h"
 #include "output/domain_svg.h"
-#include "output/node_value_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -31,7 +30,6 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; }
 table.combinazioni { font-size: 90%; margin-top: .6em; }
 table.combinazioni th, table.combinazioni td { padding: .1em .3em; }
 .nota { font-size: 85%; color: #444; margin: .2em 0; }
-pre.nodi { font-size: 8.5pt; margin: 0; }
 .figura { display: flex; gap: 1em; align-items: center; }
 .figura svg { width: 100%; height: auto; max-width: 190mm; min-width: 0; flex: 1; }
 .figura svg.sezione { flex: 0 0 auto; width: 48mm; }
@@ -40,7 +38,6 @@ pre.nodi { font-size: 8.5pt; margin: 0; }
   .columns { gap: 1em; }
   .section { break-before: page; page-break-before: always; margin-top: 0; }
   .figura svg { max-height: 112mm; }
-  pre.nodi { font-size: 7.5pt; }
 }
 )";
 
@@ -188,8 +185,6 @@ std::string resultsTable(const BatchRecord& r) {
   appendRow(out, "M<sub>Rd\xe2\x88\x92</sub>(N<sub>Ed</sub>)", moments ? number(x.moments.lowest, 2) : none, "kN\xc2\xb7m");
   appendRow(out, "M<sub>Rd+</sub>(N<sub>Ed</sub>)", moments ? number(x.moments.highest, 2) : none, "kN\xc2\xb7m");
   appendRow(out, "\xce\xb7", number(x.utilisation, 4), "");
-  appendRow(out, "Verifica nei limiti (nodi 1, 4, 7, 10)", r.check.boxCheck ? "s\xc3\xac" : "no", "");
-  appendRow(out, "Verifica nel poligono dei nodi", r.check.nodesCheck ? "s\xc3\xac" : "no", "");
   out += "</table>\n";
   return out;
 }
@@ -231,22 +226,21 @@ std::string sectionDrawing(const SectionData& s) {
   return out;
 }
 
-/// The nodes outside the exact domain, on one line for them all: a section
-/// and its picture stay on one page.
-std::string unsafeNodesLine(const SectionResistance& resistance) {
-  if (resistance.unsafeNodes.empty()) return {};
-  std::string out = "<p class=\"avvisi\">Nodi fuori dal dominio esatto (&eta; del nodo):";
+/// The twelve-node check as the secondary result it is: its verdicts (for one
+/// design point; a section's combinations have theirs in their table), the
+/// nodes outside the exact domain, and a sentence saying what governs.
+std::string nodesCheckTable(const SectionResistance& resistance, const BatchRecord* single) {
+  std::string out = "<table class=\"nodi\"><caption>Verifica ai 12 nodi (secondaria)</caption>\n";
+  if (single) {
+    appendRow(out, "nei limiti dei nodi 1, 4, 7, 10", single->check.boxCheck ? "s\xc3\xac" : "no", "");
+    appendRow(out, "nel poligono dei 12 nodi", single->check.nodesCheck ? "s\xc3\xac" : "no", "");
+  }
+  std::string outside;
   for (const UnsafeNode& node : resistance.unsafeNodes)
-    out += " " + std::to_string(node.node) + " (" + number(node.utilisation, 6) + ")";
-  return out + "</p>\n";
-}
-
-std::string nodesTable(const SectionResistance& resistance) {
-  std::string out = "<pre class=\"nodi\">NODO;Nrd [KN];Mrd [KN*m]\n";
-  for (size_t k = 0; k < resistance.nodes.size(); ++k)
-    out += std::to_string(k + 1) + ";" + formatNodeValue(resistance.nodes[k].axialForce) + ";" +
-           formatNodeValue(resistance.nodes[k].moment) + "\n";
-  out += "</pre>\n";
+    outside += (outside.empty() ? "" : ", ") + std::to_string(node.node) + " (&eta; " + number(node.utilisation, 6) + ")";
+  appendRow(out, "nodi fuori dal dominio esatto", outside.empty() ? "nessuno" : outside, "");
+  out += "</table>\n<p class=\"nota\">I nodi sono quelli del programma interattivo; governa la verifica sul dominio "
+         "esatto.</p>\n";
   return out;
 }
 
@@ -342,8 +336,7 @@ std::string reportSection(const ReportEntry& e, long long index) {
     if (e.section && r.hasActions) out += strainStateTable(r, *e.section);
     out += "</div>\n<div>\n";
     if (r.materials) out += materialsTable(*r.materials);
-    out += unsafeNodesLine(*r.resistance);
-    out += nodesTable(*r.resistance) + "</div>\n";
+    out += nodesCheckTable(*r.resistance, &r) + "</div>\n";
   }
   out += "</div>\n";
   if (!e.svg.empty()) out += "<div class=\"figura\">\n" + (e.section ? sectionDrawing(*e.section) : "") + e.svg + "</div>\n";
@@ -376,8 +369,7 @@ std::string reportSectionOfCombinations(const std::vector<ReportEntry>& entries,
   out += "</table>\n";
   if (first.materials) out += materialsTable(*first.materials);
   out += "</div>\n<div>\n";
-  out += unsafeNodesLine(*first.resistance);
-  out += nodesTable(*first.resistance) + "</div>\n</div>\n";
+  out += nodesCheckTable(*first.resistance, nullptr) + "</div>\n</div>\n";
   // Every combination: its verdict and, on its governing side, the plane at failure.
   out += "<table class=\"combinazioni\"><caption>Combinazioni (stato di deformazione a rottura sul lato di "
          "M<sub>Ed</sub>, trazione positiva; deformazioni in &permil;, tensioni in MPa)</caption>\n<thead><tr>"
@@ -412,7 +404,7 @@ std::string reportSectionOfCombinations(const std::vector<ReportEntry>& entries,
     out += "</tr>\n";
   }
   out += "</tbody>\n</table>\n<p class=\"nota\">nodi: verifica nei limiti dei nodi 1, 4, 7, 10 / nel poligono dei "
-         "12 nodi, secondaria: governa il dominio esatto.</p>\n";
+         "12 nodi, secondaria.</p>\n";
   if (!entries.front().svg.empty())
     out += "<div class=\"figura\">\n" + sectionDrawing(*entries.front().section) + entries.front().svg + "</div>\n";
   out += "</section>\n";
