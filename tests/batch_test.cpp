@@ -14,6 +14,9 @@
 
 namespace {
 
+/// The section table's header, its columns in the usual order.
+const std::string tableHeader = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
+
 struct BatchRun {
   int status = -1;
   std::string out, err;
@@ -203,7 +206,7 @@ TEST_F(BatchTest, OutputsNeverLoseAFile) {
   std::system(("rm -rf '" + outside + "'").c_str());
 
   // An output that is one of the run's inputs is that record's error.
-  const std::string table = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n"
+  const std::string table = tableHeader +
                             "T;300;500;40;40;942;1256;430;30;-1000;200;-0,0035;0,01;0,85\n";
   writeFile(folder, "piano.csv", table);
   writeFile(folder, "piano-1.csv", table);
@@ -273,7 +276,7 @@ TEST_F(BatchTest, LimitsAndClosedDescriptors) {
 
 // Cells a spreadsheet wrote one way must never be read another way.
 TEST_F(BatchTest, AmbiguousCellsAreRowErrors) {
-  const std::string header = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
+  const std::string header = tableHeader;
   writeFile(folder, "migliaia.csv",
             header + "A;300;500;40;40;942;1256;430;30;-3.000;200;-0,0035;0,01;0,85\n"
                      "B;300;500;40;40;942;1256;430;30;-1.000,5;200;-0,0035;0,01;0,85\n"
@@ -322,7 +325,7 @@ BatchRun onATerminal(const std::string& folder, const char* table, bool outputTo
 
 TEST_F(BatchTest, AProgressLineOnlyOnATerminal) {
   // Progress shows after a second; here at once, for a batch of some tenths of a second.
-  std::string table = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
+  std::string table = tableHeader;
   const int rows = 250000;  // load combinations of one section
   for (int i = 0; i < rows; ++i)
     table += "T;300;500;40;40;942;1256;430;30;" + std::to_string(-1000 + i % 997) + ";100;-0.0035;0.01;0.85\n";
@@ -353,7 +356,7 @@ TEST_F(BatchTest, AProgressLineOnlyOnATerminal) {
 // Values no section can have are errors naming the value and its range, never
 // verdicts; values a file can hold give a picture in bounded time.
 TEST_F(BatchTest, ValuesOutOfRangeAndHugeActions) {
-  const std::string header = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
+  const std::string header = tableHeader;
   writeFile(folder, "fuori.csv",
             header + "U;300;500;40;40;0;0;430;1e-200;-1;0;-0,0035;0,01;1e-200\n"
                      "G;1e300;1e300;40;40;942;1256;430;30;-1000;200;-0,0035;0,01;0,85\n"
@@ -388,7 +391,7 @@ TEST_F(BatchTest, ValuesOutOfRangeAndHugeActions) {
 // Tables a spreadsheet or a careless hand could write: each a clear error,
 // never a silent success, a swallowed row or a run away with memory.
 TEST_F(BatchTest, MalformedTablesAreErrors) {
-  const std::string header = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
+  const std::string header = tableHeader;
   const std::string row = "T;300;500;40;40;942;1256;430;30;-1000;200;-0,0035;0,01;0,85\n";
   const struct {
     const char* name;
@@ -458,7 +461,7 @@ TEST_F(BatchTest, TextsFromFilesStayText) {
 // One picture per section with every action point; a picture that cannot be
 // written is in the records of every row it shows.
 TEST_F(BatchTest, OnePicturePerSection) {
-  const std::string header = "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
+  const std::string header = tableHeader;
   std::string table = header;
   for (int i = 0; i < 1500; ++i)
     table += "T;300;500;40;40;942;1256;430;30;" + std::to_string(-500 - i) + ";50;-0,0035;0,01;0,85\n";

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr double steelModulus = 200000;  // Es [MPa]
 // 1 / Es. The yield strain is fyd times this, not fyd / Es: the quotient can
 // differ in the last bit, and the nodes are bit for bit those of the formulas.
 constexpr double steelCompliance = 0.000005;

@@ -6,6 +6,9 @@
 
 struct SectionData;
 
+/// The steel's modulus Es [MPa], in every model.
+constexpr double steelModulus = 200000;
+
 /// One node: axial force [kN], tension positive, and moment [kN*m],
 /// positive with the bottom fibre in tension.
 struct DomainNode {

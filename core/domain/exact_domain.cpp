@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double steelModulus = 200000;  // Es [MPa]
 // The same design strengths as the twelve nodes.
 constexpr double newtonsToKilonewtons = 0.001;
 constexpr double newtonMillimetresToKilonewtonMetres = 0.000001;
@@ -403,14 +402,28 @@ DomainNode evaluatePlane(const ExactDomain& domain, double topStrain, double bot
   return p;
 }
 
-DomainNode pointOnBoundary(const ExactDomain& domain, int branch, double t) {
+namespace {
+
+/// The top and bottom strains (compression positive) of a branch's plane at t.
+struct TopAndBottom {
+  double top, bottom;
+};
+
+TopAndBottom branchPlane(const ExactDomain& domain, int branch, double t) {
   if (branch < 3) {
     EdgeStrains e = pivotPlane(domain, branchPivot[branch], t, domain.compressedTopBarRatio);
-    return evaluatePlane(domain, e.compressed, e.other);
+    return {e.compressed, e.other};
   }
   // The compressed zone at the bottom: the mirror, run backwards to close the loop.
   EdgeStrains e = pivotPlane(domain, branchPivot[branch], 1 - t, domain.compressedBottomBarRatio);
-  return evaluatePlane(domain, e.other, e.compressed);
+  return {e.other, e.compressed};
+}
+
+}  // namespace
+
+DomainNode pointOnBoundary(const ExactDomain& domain, int branch, double t) {
+  const TopAndBottom plane = branchPlane(domain, branch, t);
+  return evaluatePlane(domain, plane.top, plane.bottom);
 }
 
 MaterialModel fileMaterial(const SectionData& s) {
@@ -569,11 +582,9 @@ StrainPlane failurePlaneAt(const ExactDomain& domain, double n, bool highest) {
   });
   if (!plane.exists) return plane;
   // The branch's plane, compression positive, turned to tension positive.
-  const bool topCompressed = bestBranch < 3;
-  const EdgeStrains e = pivotPlane(domain, branchPivot[bestBranch], topCompressed ? bestParameter : 1 - bestParameter,
-                                   topCompressed ? domain.compressedTopBarRatio : domain.compressedBottomBarRatio);
-  plane.topStrain = -(topCompressed ? e.compressed : e.other);
-  plane.bottomStrain = -(topCompressed ? e.other : e.compressed);
+  const TopAndBottom strains = branchPlane(domain, bestBranch, bestParameter);
+  plane.topStrain = -strains.top;
+  plane.bottomStrain = -strains.bottom;
   const Pivot pivot = branchPivot[bestBranch];
   plane.pivot = pivot == Pivot::a ? 'A' : pivot == Pivot::b ? 'B' : 'C';
   return plane;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double steelModulus = 200000;  // Es [MPa]
 // Law (b) has no strain limit: a strain this large stands for it (the
 // concrete zone it leaves is below a part in 1e9 of the section).
 constexpr double unlimitedStrain = 1e6;

@@ -175,6 +175,11 @@ template <double MaterialsUsed::*value>
 Cell materialNumber(const BatchRecord& r) {
   return materialsOf(r) ? numberCell(materialsOf(r)->*value) : Cell{};
 }
+/// A material's name, or none when the record has none or it was not named.
+template <std::string MaterialsUsed::*name>
+Cell materialText(const BatchRecord& r) {
+  return materialsOf(r) && !(materialsOf(r)->*name).empty() ? textCell(materialsOf(r)->*name) : Cell{};
+}
 template <double MaterialModel::*value>
 Cell modelNumber(const BatchRecord& r) {
   return materialsOf(r) ? numberCell(materialsOf(r)->model.*value) : Cell{};
@@ -215,12 +220,7 @@ constexpr RecordColumn recordColumns[] = {
        return key ? textCell(key) : Cell{};
      },
      true},
-    {"concrete_class", true,
-     [](const BatchRecord& r) {
-       return materialsOf(r) && !materialsOf(r)->concreteClass.empty() ? textCell(materialsOf(r)->concreteClass)
-                                                                          : Cell{};
-     },
-     true},
+    {"concrete_class", true, materialText<&MaterialsUsed::concreteClass>, true},
     {"fck", true, materialNumber<&MaterialsUsed::fck>, true},
     {"fcd", true, materialNumber<&MaterialsUsed::fcd>, true},
     {"eps_c2", true, modelNumber<&MaterialModel::peakStrain>, true},
@@ -228,11 +228,7 @@ constexpr RecordColumn recordColumns[] = {
     {"n", true, modelNumber<&MaterialModel::exponent>, true},
     {"alpha_cc", true, materialNumber<&MaterialsUsed::alphaCc>, true},
     {"gamma_c", true, materialNumber<&MaterialsUsed::gammaC>, true},
-    {"steel_grade", true,
-     [](const BatchRecord& r) {
-       return materialsOf(r) && !materialsOf(r)->steelGrade.empty() ? textCell(materialsOf(r)->steelGrade) : Cell{};
-     },
-     true},
+    {"steel_grade", true, materialText<&MaterialsUsed::steelGrade>, true},
     {"steel_law", true,
      [](const BatchRecord& r) { return materialsOf(r) ? textCell(steelLawKey(materialsOf(r)->steelLaw)) : Cell{}; },
      true},

@@ -41,10 +41,13 @@ table.combinazioni th, table.combinazioni td { padding: .1em .3em; }
 }
 )";
 
+/// What stands for a value that is not there.
+const char* const none = "\xe2\x80\x93";
+
 std::string number(double v, int decimals) {
   if (std::isinf(v)) return v > 0 ? "+\xe2\x88\x9e" : "\xe2\x88\x92\xe2\x88\x9e";
   std::string text = fixedNumber(v, decimals);
-  return text.empty() ? "\xe2\x80\x93" : text;
+  return text.empty() ? none : text;
 }
 
 /// All the digits of a value as read: the data as the engineer typed it.
@@ -67,7 +70,6 @@ void appendRow(std::string& out, std::string_view label, std::string_view value,
 
 std::string dataTable(const ReportEntry& e) {
   const SectionData& s = *e.section;
-  const std::string none = "\xe2\x80\x93";
   std::string out = "<table class=\"dati\"><caption>Dati della sezione</caption>\n";
   appendRow(out, "Progetto", typed(e.record->project), "");
   for (int k = 0; k < sectionFieldCount; ++k) {
@@ -121,7 +123,6 @@ StrainState strainStateOf(const BatchRecord& r, const SectionData& s) {
   return state;
 }
 
-const std::string none = "\xe2\x80\x93";
 std::string perMille(double strain) { return number(strain * 1000, 3); }
 
 std::string strainStateTable(const BatchRecord& r, const SectionData& s) {
@@ -178,7 +179,6 @@ std::string materialsTable(const MaterialsUsed& m) {
 std::string resultsTable(const BatchRecord& r) {
   const ExactCheck& x = r.check.exact;
   const bool moments = x.moments.exists;
-  const std::string none = "\xe2\x80\x93";
   std::string out = "<table class=\"risultati\"><caption>Resistenza (dominio esatto)</caption>\n";
   appendRow(out, "N<sub>Rd,min</sub>", number(x.axialMin, 2), "kN");
   appendRow(out, "N<sub>Rd,max</sub>", number(x.axialMax, 2), "kN");
@@ -305,7 +305,6 @@ std::string reportSummaryRow(const ReportEntry& e, long long index) {
   const Verdict v = verdictOf(r);
   const bool checked = r.resistance != nullptr;
   const bool moments = checked && r.check.exact.moments.exists;
-  const std::string none = "\xe2\x80\x93";
   std::string out = "<tr><td class=\"n\">" + std::to_string(index) + "</td><td>" + place(r) + "</td><td>" +
                     typed(r.project) + "</td>";
   out += "<td class=\"n\">" + (r.hasActions ? number(r.nEd, 2) : none) + "</td>";

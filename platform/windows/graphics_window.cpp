@@ -428,18 +428,15 @@ void drawInPlotWindow(SharedCanvas& window, const std::function<void(Canvas&)>& 
     draw(window.canvas);
     window.dirty = true;
   }
-  requestRepaint();
+  GraphicsThread& g = graphics();
+  {
+    std::lock_guard lock(g.mutex);
+    if (g.state != VideoState::ready) return;  // a lost display repaints nothing
+  }
+  wakeGraphicsThread();
 }
 
 bool isGraphicsDisplayLost() { return graphics().displayLost; }
 
 void forwardWindowKeys(void (*handler)(std::string_view utf8)) { graphics().keysTyped = handler; }
 
-void requestRepaint() {
-  GraphicsThread& g = graphics();
-  {
-    std::lock_guard lock(g.mutex);
-    if (g.state != VideoState::ready) return;
-  }
-  wakeGraphicsThread();
-}

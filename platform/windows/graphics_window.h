@@ -41,6 +41,3 @@ bool isGraphicsDisplayLost();
 /// Hands the keys typed in any window (UTF-8 text; "\r" Enter, DEL
 /// Backspace, ESC Esc) to `handler`, called on the graphics thread.
 void forwardWindowKeys(void (*handler)(std::string_view utf8));
-
-/// Asks the graphics thread to show new drawing (canvases marked dirty); never waits.
-void requestRepaint();

@@ -286,13 +286,11 @@ MaterialChoice materialChoiceFor(const BatchState& s, const TableRow* row) {
   if (!row) return choice;
   const MaterialChoice& cells = row->materials;
   if (row->codeGiven) choice.code = cells.code;
-  for (std::string MaterialChoice::*text :
-       {&MaterialChoice::concreteClass, &MaterialChoice::steelGrade, &MaterialChoice::steelLaw})
-    if (!(cells.*text).empty()) choice.*text = cells.*text;
-  for (double MaterialChoice::*number :
-       {&MaterialChoice::fck, &MaterialChoice::alphaCc, &MaterialChoice::gammaC, &MaterialChoice::gammaS,
-        &MaterialChoice::epsUd})
-    if (!std::isnan(cells.*number)) choice.*number = cells.*number;
+  // The table's own list of the columns: a cell it read overrides the run.
+  for (const MaterialColumn& column : materialColumns) {
+    if (column.text && !(cells.*column.text).empty()) choice.*column.text = cells.*column.text;
+    if (column.number && !std::isnan(cells.*column.number)) choice.*column.number = cells.*column.number;
+  }
   return choice;
 }
 
