@@ -539,8 +539,8 @@ TEST_F(BatchTest, MaterialsOfTheCodes) {
   // The report prints the materials with their formulas and clauses.
   ASSERT_EQ(batch("--norma ntc2018 --report r.html trave-ntc.txt").status, 0);
   const std::string report = readFile(folder + "/r.html");
-  for (const char* text : {"Materiali: NTC 2018", "modelli della norma NTC 2018", "0.850\xc2\xb7" "24.90/1.50 = 14.11",
-                           "NTC 2018 \xc2\xa7" "4.1.2.1.1", "430.0/1.15 = 373.91"})
+  for (const char* text : {"Materiali: NTC 2018", "modelli della norma NTC 2018", "0,850\xc2\xb7" "24,90/1,50 = 14,11",
+                           "NTC 2018 \xc2\xa7" "4.1.2.1.1", "430,0/1,15 = 373,91"})
     EXPECT_NE(report.find(text), std::string::npos) << text;
 
   // Without a code anywhere, not a column more.
@@ -558,9 +558,11 @@ TEST_F(BatchTest, TheReportShowsTheStrainStateAtFailure) {
   ASSERT_EQ(batch("--report r.html trave.txt").status, 0);
   const std::string report = readFile(folder + "/r.html");
   const std::string state = report.substr(report.find("Stato di deformazione a rottura (M<sub>Rd+</sub>"));
-  for (const char* value : {"<td class=\"n\">B</td>", "320.62", "0.6970", "-3.500", "-3.063", "1.522", "1.958",
-                            "-373.9", "304.3"})
+  // In the Italian form: a decimal comma, strains in per mille with 2 decimals.
+  for (const char* value : {"<td class=\"n\">B</td>", "320,6", "0,697", "-3,50", "-3,06", "1,52", "1,96",
+                            "-373,9", "304,3"})
     EXPECT_NE(state.find(value), std::string::npos) << value;
+  EXPECT_NE(report.find("-2\xe2\x80\xaf" "806,08"), std::string::npos) << "NRd,min with its thousands apart";
   // The cross-section to scale: each layer of bars at its cover.
   const std::string drawing = report.substr(report.find("<svg class=\"sezione\""));
   auto attribute = [&](const std::string& element, const std::string& name) {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <sys/wait.h>
@@ -122,7 +123,7 @@ TEST_F(PicturesTest, TheSvgIsValidAndPutsTheDomainWhereItIs) {
   }
   // The boundary: its N range, and its highest and lowest M at N = −1000 (independent values).
   auto boundary = pointsOf(xpath("svg/trave.svg", "string(//*[local-name()='polygon'][@id='dominio-esatto']/@points)"));
-  ASSERT_GE(boundary.size(), 360u);
+  ASSERT_GE(boundary.size(), 300u);  // distinct points, dense enough to read MRd off
   double nMin = 1e9, nMax = -1e9, mHigh = -1e9, mLow = 1e9;
   for (size_t i = 0; i < boundary.size(); ++i) {
     double n = toN(boundary[i].first), m = toM(boundary[i].second);
@@ -185,6 +186,36 @@ TEST_F(BrowserTest, ThePdfIsPrintedByTheBatch) {
   std::strftime(today, sizeof today, "%d/%m/%Y", std::localtime(&now));
   EXPECT_NE(text.find(today), std::string::npos) << today;
   EXPECT_EQ(run("ls -A '" + folder + "' | grep -c '^\\.'").first, "0\n") << "a temporary file left behind";
+  // The strain state at failure of the worked example, as printed.
+  for (const char* value : {"320,6", "0,697", "-3,06", "1,52", "304,3", "-373,9"})
+    EXPECT_NE(text.find(value), std::string::npos) << value;
+  // No word runs outside its page, not even a name of 150 letters without a
+  // blank: every text box lies within its page's.
+  const std::string longName(150, 'X');
+  writeFile(folder, "lungo.csv", "project;label;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n"
+                                 "P" + longName + ";C" + longName + ";300;500;40;40;942;1256;430;30;-1000;200;-0.0035;0.01;0.85\n");
+  ASSERT_EQ(batch("--pdf lungo.pdf lungo.csv"), 0);
+  for (const char* pdf : {"relazione.pdf", "lungo.pdf"}) {
+    const std::string boxes = run("pdftotext -bbox '" + folder + "/" + pdf + "' -").first;
+    auto attribute = [](const std::string& tag, const char* name) {
+      const size_t at = tag.find(std::string(" ") + name + "=\"");
+      return at == std::string::npos ? NAN : std::stod(tag.substr(at + std::strlen(name) + 3));
+    };
+    double pageWidth = 0, pageHeight = 0;
+    int words = 0;
+    for (size_t at = 0; (at = boxes.find('<', at)) != std::string::npos; ++at) {
+      const std::string tag = boxes.substr(at, boxes.find('>', at) - at);
+      if (tag.rfind("<page ", 0) == 0) {
+        pageWidth = attribute(tag, "width"), pageHeight = attribute(tag, "height");
+      } else if (tag.rfind("<word ", 0) == 0) {
+        ++words;
+        EXPECT_TRUE(attribute(tag, "xMin") >= 0 && attribute(tag, "yMin") >= 0 &&
+                    attribute(tag, "xMax") <= pageWidth && attribute(tag, "yMax") <= pageHeight)
+            << pdf << ": " << tag << " on a page of " << pageWidth << " x " << pageHeight;
+      }
+    }
+    EXPECT_GT(words, 200) << pdf;
+  }
 
   const std::string message =
       run("cd '" + folder + "' && PATH=/nonexistent '" BATCH_PATH "' --pdf altro.pdf trave.txt 2>&1 >/dev/null; echo $?").first;

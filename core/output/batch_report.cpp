@@ -44,14 +44,32 @@ table.combinazioni th, table.combinazioni td { padding: .1em .3em; }
 /// What stands for a value that is not there.
 const char* const none = "\xe2\x80\x93";
 
+/// A number as Italian print has it: a decimal comma and the thousands of
+/// its whole part set apart by a narrow no-break space ("-2 938,36"); an
+/// exponent form keeps its digits as they are.
+std::string italianForm(std::string text) {
+  const size_t point = text.find('.');
+  if (point != std::string::npos) text[point] = ',';
+  if (text.find_first_of("eE") != std::string::npos) return text;
+  const size_t digits = text.find_first_of("0123456789");
+  const size_t end = point == std::string::npos ? text.size() : point;
+  if (digits == std::string::npos || end - digits < 4) return text;
+  std::string out = text.substr(0, digits);
+  for (size_t k = digits; k < end; ++k) {
+    if (k > digits && (end - k) % 3 == 0) out += "\xe2\x80\xaf";
+    out += text[k];
+  }
+  return out + text.substr(end);
+}
+
 std::string number(double v, int decimals) {
   if (std::isinf(v)) return v > 0 ? "+\xe2\x88\x9e" : "\xe2\x88\x92\xe2\x88\x9e";
   std::string text = fixedNumber(v, decimals);
-  return text.empty() ? none : text;
+  return text.empty() ? none : italianForm(std::move(text));
 }
 
 /// All the digits of a value as read: the data as the engineer typed it.
-std::string exact(double v) { return std::isfinite(v) ? shortestNumber(v) : number(v, 0); }
+std::string exact(double v) { return std::isfinite(v) ? italianForm(shortestNumber(v)) : number(v, 0); }
 
 std::string place(const BatchRecord& r) { return escapedForMarkup(neutralisedFormula(recordPlace(r))); }
 
@@ -123,7 +141,7 @@ StrainState strainStateOf(const BatchRecord& r, const SectionData& s) {
   return state;
 }
 
-std::string perMille(double strain) { return number(strain * 1000, 3); }
+std::string perMille(double strain) { return number(strain * 1000, 2); }
 
 std::string strainStateTable(const BatchRecord& r, const SectionData& s) {
   const StrainState state = strainStateOf(r, s);
@@ -132,8 +150,8 @@ std::string strainStateTable(const BatchRecord& r, const SectionData& s) {
                     (state.highest ? "+" : "\xe2\x88\x92") + "</sub>, trazione positiva)</caption>\n";
   appendRow(out, "Pivot", std::string(1, state.pivot), "");
   appendRow(out, std::string("x dal bordo ") + (state.topCompressed ? "superiore" : "inferiore"),
-            state.crossed ? number(state.x, 2) : none, "mm");
-  appendRow(out, "x/d", state.crossed ? number(state.xOverD, 4) : none, "");
+            state.crossed ? number(state.x, 1) : none, "mm");
+  appendRow(out, "x/d", state.crossed ? number(state.xOverD, 3) : none, "");
   appendRow(out, "\xce\xb5 bordo sup.", perMille(state.top), "\xe2\x80\xb0");
   appendRow(out, "\xce\xb5 armatura sup.", perMille(state.topBar), "\xe2\x80\xb0");
   appendRow(out, "\xce\xb5 armatura inf.", perMille(state.bottomBar), "\xe2\x80\xb0");
@@ -149,7 +167,7 @@ std::string strainStateTable(const BatchRecord& r, const SectionData& s) {
 /// code's clauses (the data file's own formula otherwise).
 std::string materialsTable(const MaterialsUsed& m) {
   const bool code = m.code != DesignCode::file;
-  const std::string clauses = !code ? "parametri del file di dati: f<sub>ck</sub> = 0.83\xc2\xb7R<sub>ck</sub>"
+  const std::string clauses = !code ? "parametri del file di dati: f<sub>ck</sub> = 0,83\xc2\xb7R<sub>ck</sub>"
                               : m.code == DesignCode::ec2 ? "EC2 3.1.6, 3.1.7, 3.2.7"
                                                           : "NTC 2018 \xc2\xa7" "4.1.2.1.1, \xc2\xa7" "4.1.2.1.2";
   std::string out = std::string("<table class=\"materiali\"><caption>Materiali: ") +
@@ -157,13 +175,13 @@ std::string materialsTable(const MaterialsUsed& m) {
   if (!m.concreteClass.empty()) appendRow(out, "Classe", escapedForMarkup(m.concreteClass), "");
   appendRow(out, "f<sub>ck</sub>", number(m.fck, 2), "MPa");
   appendRow(out, "f<sub>cd</sub>", number(m.fcd, 2), "MPa");
-  appendRow(out, "\xce\xb5<sub>c2</sub>", number(m.model.peakStrain * 1000, 3), "\xe2\x80\xb0");
-  appendRow(out, "\xce\xb5<sub>cu2</sub>", number(m.model.ultimateStrain * 1000, 3), "\xe2\x80\xb0");
+  appendRow(out, "\xce\xb5<sub>c2</sub>", number(m.model.peakStrain * 1000, 2), "\xe2\x80\xb0");
+  appendRow(out, "\xce\xb5<sub>cu2</sub>", number(m.model.ultimateStrain * 1000, 2), "\xe2\x80\xb0");
   appendRow(out, "n", number(m.model.exponent, 3), "");
   if (!m.steelGrade.empty()) appendRow(out, "Acciaio", escapedForMarkup(m.steelGrade), "");
   appendRow(out, "f<sub>yk</sub>", number(m.fyk, 1), "MPa");
   appendRow(out, "f<sub>yd</sub>", number(m.fyd, 2), "MPa");
-  appendRow(out, "\xce\xb5<sub>yd</sub>", number(m.yieldStrain * 1000, 3), "\xe2\x80\xb0");
+  appendRow(out, "\xce\xb5<sub>yd</sub>", number(m.yieldStrain * 1000, 2), "\xe2\x80\xb0");
   appendRow(out, "legge, k", std::string(steelLawKey(m.steelLaw)) + ", " + number(m.k, 2), "");
   appendRow(out, "\xce\xb5<sub>ud</sub>",
             m.steelLaw == SteelLaw::horizontal ? std::string("nessun limite") : number(m.model.steelLimit * 1000, 2),
@@ -171,7 +189,7 @@ std::string materialsTable(const MaterialsUsed& m) {
   out += "</table>\n<p class=\"formule\">f<sub>cd</sub> = \xce\xb1<sub>cc</sub>\xc2\xb7" "f<sub>ck</sub>/\xce\xb3<sub>c</sub> = " +
          number(m.alphaCc, 3) + "\xc2\xb7" + number(m.fck, 2) + "/" + number(m.gammaC, 2) + " = " + number(m.fcd, 2) +
          " MPa<br>f<sub>yd</sub> = f<sub>yk</sub>/\xce\xb3<sub>s</sub> = " + number(m.fyk, 1) + "/" +
-         number(m.gammaS, 2) + " = " + number(m.fyd, 2) + " MPa; \xce\xb5<sub>yd</sub> = f<sub>yd</sub>/E<sub>s</sub>, E<sub>s</sub> = 200000 MPa<br>" +
+         number(m.gammaS, 2) + " = " + number(m.fyd, 2) + " MPa; \xce\xb5<sub>yd</sub> = f<sub>yd</sub>/E<sub>s</sub>, E<sub>s</sub> = 200\xe2\x80\xaf" "000 MPa<br>" +
          clauses + "</p>\n";
   return out;
 }
@@ -184,7 +202,7 @@ std::string resultsTable(const BatchRecord& r) {
   appendRow(out, "N<sub>Rd,max</sub>", number(x.axialMax, 2), "kN");
   appendRow(out, "M<sub>Rd\xe2\x88\x92</sub>(N<sub>Ed</sub>)", moments ? number(x.moments.lowest, 2) : none, "kN\xc2\xb7m");
   appendRow(out, "M<sub>Rd+</sub>(N<sub>Ed</sub>)", moments ? number(x.moments.highest, 2) : none, "kN\xc2\xb7m");
-  appendRow(out, "\xce\xb7", number(x.utilisation, 4), "");
+  appendRow(out, "\xce\xb7", number(x.utilisation, 3), "");
   out += "</table>\n";
   return out;
 }
@@ -196,7 +214,7 @@ std::string sectionDrawing(const SectionData& s) {
   constexpr double room = 150, left = 40, top = 20;  // the drawing's box [px] and its place
   const double scale = room / std::max(s.width, s.height);
   const double w = s.width * scale, h = s.height * scale;
-  auto fixed1 = [](double v) { return number(v, 1); };
+  auto fixed1 = [](double v) { return fixedNumber(v, 1); };  // coordinates: the SVG's own form
   std::string out = "<svg class=\"sezione\" xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"200\" "
                     "viewBox=\"0 0 240 200\" font-family=\"sans-serif\" font-size=\"9\">\n";
   out += "<rect id=\"contorno\" x=\"" + fixed1(left) + "\" y=\"" + fixed1(top) + "\" width=\"" + fixed1(w) +
@@ -237,7 +255,7 @@ std::string nodesCheckTable(const SectionResistance& resistance, const BatchReco
   }
   std::string outside;
   for (const UnsafeNode& node : resistance.unsafeNodes)
-    outside += (outside.empty() ? "" : ", ") + std::to_string(node.node) + " (&eta; " + number(node.utilisation, 6) + ")";
+    outside += (outside.empty() ? "" : ", ") + std::to_string(node.node) + " (&eta; " + number(node.utilisation, 3) + ")";
   appendRow(out, "nodi fuori dal dominio esatto", outside.empty() ? "nessuno" : outside, "");
   out += "</table>\n<p class=\"nota\">I nodi sono quelli del programma interattivo; governa la verifica sul dominio "
          "esatto.</p>\n";
@@ -250,6 +268,17 @@ namespace {
 
 /// Text as a CSS string: quotes, backslashes and line ends escaped, and "<"
 /// too, which could end the style element.
+/// The project as a page's header can hold it on one line: a long name
+/// keeps its first 70 characters and an ellipsis.
+std::string headerText(std::string_view text) {
+  constexpr int longest = 70;
+  int characters = 0;
+  for (size_t k = 0; k < text.size(); ++k)
+    if ((static_cast<unsigned char>(text[k]) & 0xc0) != 0x80 && ++characters > longest)
+      return std::string(text.substr(0, k)) + "\xe2\x80\xa6";
+  return std::string(text);
+}
+
 std::string cssString(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
@@ -271,7 +300,7 @@ std::string reportBeginning(std::string_view date, std::string_view version, con
   // The printed page's own header and footer: the browser's are not needed.
   const std::string day(date.substr(0, date.find(' ')));
   out += "@page { size: A4; margin: 14mm 12mm 13mm 18mm;\n"
-         "  @top-left { content: " + cssString(project) + "; font: 8pt sans-serif; color: #444; }\n"
+         "  @top-left { content: " + cssString(headerText(project)) + "; font: 8pt sans-serif; color: #444; }\n"
          "  @top-right { content: " + cssString(day) + "; font: 8pt sans-serif; color: #444; }\n"
          "  @bottom-center { content: \"Pagina \" counter(page) \" di \" counter(pages); font: 8pt sans-serif; }\n}\n";
   out += "</style>\n</head>\n<body>\n<header>\n<h1>Verifica a presso-flessione retta &ndash; dominio N-M esatto</h1>\n";
@@ -284,8 +313,8 @@ std::string reportBeginning(std::string_view date, std::string_view version, con
   out += "<table class=\"firme\">\n<tr><th>Progettista</th><td></td><th>Verificatore</th><td></td></tr>\n"
          "<tr><th>Data</th><td></td><th>Firma</th><td></td></tr>\n</table>\n";
   out += std::string("<p class=\"criteri\"><strong>Materiali:</strong> ") +
-         (code == DesignCode::file ? "parametri del file di dati (f<sub>cd</sub> = 0.83&middot;R<sub>ck</sub>&middot;k<sub>c</sub>/1.6, "
-                                     "f<sub>yd</sub> = f<sub>yk</sub>/1.15, &epsilon;<sub>cu</sub> e &epsilon;<sub>su</sub> del file)"
+         (code == DesignCode::file ? "parametri del file di dati (f<sub>cd</sub> = 0,83&middot;R<sub>ck</sub>&middot;k<sub>c</sub>/1,6, "
+                                     "f<sub>yd</sub> = f<sub>yk</sub>/1,15, &epsilon;<sub>cu</sub> e &epsilon;<sub>su</sub> del file)"
                                    : std::string("modelli della norma ") + designCodeName(code) +
                                          " (parabola-rettangolo, acciaio bilineare; i valori di ogni sezione nella sua pagina)") +
          ".<br><strong>Convenzioni:</strong> N positivo di trazione, M positivo con le fibre inferiori tese; N in kN, M in kN&middot;m, "

@@ -231,7 +231,17 @@ std::string domainSvg(std::string_view title, const std::vector<DomainNode>& bou
   out += "\" fill-opacity=\"0.08\" stroke=\"";
   out += domainColour;
   out += "\" stroke-width=\"2.5\" stroke-linejoin=\"round\" points=\"";
-  for (const DomainNode& p : boundary) appendPoints(out, f, p.axialForce, p.moment);
+  // A point that prints as the one before it adds nothing to the line (the
+  // boundary's samples crowd at its pivots): left out, the picture shrinks.
+  size_t previous = std::string::npos;
+  for (const DomainNode& p : boundary) {
+    const size_t start = out.size();
+    appendPoints(out, f, p.axialForce, p.moment);
+    if (previous != std::string::npos && out.compare(start, out.size() - start, out, previous, start - previous) == 0)
+      out.resize(start);
+    else
+      previous = start;
+  }
   out += "\"/>\n";
 
   out += "<polygon id=\"nodi\" fill=\"none\" stroke=\"";

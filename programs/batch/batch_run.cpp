@@ -484,6 +484,8 @@ bool printPdf(BatchState& s) {
     run = runProgram({browser, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
                       "--disable-background-networking", "--disable-component-update", "--disable-sync",
                       "--disable-dev-shm-usage", "--user-data-dir=" + profile + "/profilo", "--no-pdf-header-footer",
+                      // A tagged PDF takes a thousand sections' printing from one minute to two.
+                      "--disable-pdf-tagging",
                       "--print-to-pdf=" + temporaryName, page},
                      profile, 300);
     if (run.started) break;
