@@ -7,11 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# What building and running the programs need; the tests need the rest.
-run_packages=(g++ cmake make pkg-config libcli11-dev libpng-dev libsdl2-dev libx11-dev)
+# What building and running the programs and the page need; the tests need the rest.
+run_packages=(g++ cmake make pkg-config libcli11-dev libpng-dev libsdl2-dev libx11-dev
+              clang-22 lld-22 libc++-22-dev-wasm32 libclang-rt-22-dev-wasm32 wasi-libc)
 test_packages=(libgtest-dev libbenchmark-dev xvfb x11-utils xdotool imagemagick openbox clang-14 libclang-rt-14-dev
-               valgrind libxml2-utils w3c-sgml-lib chromium poppler-utils time
-               clang-22 lld-22 libc++-22-dev-wasm32 libclang-rt-22-dev-wasm32 wasi-libc nodejs)
+               valgrind libxml2-utils w3c-sgml-lib chromium poppler-utils time nodejs)
 
 install_missing() {
   local missing=()
@@ -38,11 +38,16 @@ build_all() {
   cmake --build build -j "$(nproc)"
 }
 
+# The core for WebAssembly and the offline page, build/dominio-mn.html.
+build_page() {
+  [ -f build-wasm/CMakeCache.txt ] || cmake -S . -B build-wasm -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DDOMINIO_PAGE_OUTPUT="$PWD/build/dominio-mn.html" > /dev/null
+  cmake --build build-wasm -j "$(nproc)"
+}
+
 # The core for WebAssembly, run under Node: its JSON lines for the examples'
 # table must be the batch's, byte for byte.
 wasm_core() {
-  [ -f build-wasm/CMakeCache.txt ] || cmake -S . -B build-wasm -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake
-  cmake --build build-wasm -j "$(nproc)"
   local native wasm
   native="$(cd examples && ../build/dominio-mn-batch --format jsonl sezioni.csv 2>/dev/null)" || [ $? -le 1 ]
   wasm="$(node --no-warnings tests/wasm/run.mjs build-wasm/core_smoke sezioni.csv < examples/sezioni.csv)"
@@ -52,6 +57,17 @@ wasm_core() {
     return 1
   fi
   echo "The core for WebAssembly: the same JSON lines as the batch"
+}
+
+# The page in headless Chromium (puppeteer-core from the npm registry, at the
+# versions of tests/page/package-lock.json), against the batch.
+page_tests() {
+  # Debian's npm is a package of its own; NodeSource's nodejs carries one.
+  command -v npm > /dev/null || install_missing npm
+  if [ ! -d tests/page/node_modules/puppeteer-core ]; then
+    (cd tests/page && npm ci --no-audit --no-fund --loglevel=error --cache "$PWD/../../build/npm-cache")
+  fi
+  node --test tests/page/page_test.mjs
 }
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer:
@@ -88,6 +104,8 @@ case "${1:-}" in
   run)
     install_missing "${run_packages[@]}"
     build_programs
+    build_page
+    echo "The page, to open in any browser: $PWD/build/dominio-mn.html"
     cd examples
     exec ../build/dominio-mn
     ;;
@@ -95,7 +113,9 @@ case "${1:-}" in
     install_missing "${run_packages[@]}" "${test_packages[@]}"
     build_all
     ctest --test-dir build --output-on-failure -j "$(nproc)"
+    build_page
     wasm_core
+    page_tests
     sanitized_tests
     fuzz
     ;;

@@ -1,5 +1,6 @@
 // The exact domain against values from an independent implementation of the
 // same model (kN and kN*m, our signs).
+#include "base/portable_math.h"
 #include "domain/exact_domain.h"
 #include "domain/materials.h"
 #include "domain/section_data.h"
@@ -11,6 +12,7 @@
 #include <iomanip>
 #include <limits>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -467,3 +469,35 @@ TEST(ExactDomain, StrainStateAtFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+/// How many doubles lie between a and b.
+double unitsApart(double a, double b) {
+  return std::fabs(a - b) / (std::nextafter(std::fabs(b), INFINITY) - std::fabs(b));
+}
+
+}  // namespace
+
+// The power of the parabola's exponent, the same bits on every platform:
+// close to the C library's (which differs between platforms in the last
+// place), exact where the answer is.
+TEST(PortableMath, PowerLogarithmAndExponentialAgreeWithTheLibrary) {
+  std::mt19937_64 random(17);
+  std::uniform_real_distribution<double> ratio(1e-9, 1.0), exponent(1.4, 3.5), argument(-700, 700);
+  double worstPower = 0, worstLog = 0, worstExp = 0;
+  for (int k = 0; k < 200000; ++k) {
+    const double x = ratio(random), y = exponent(random), t = argument(random);
+    worstPower = std::max(worstPower, unitsApart(portablePow(x, y), std::pow(x, y)));
+    worstLog = std::max(worstLog, unitsApart(portableLog(x), std::log(x)));
+    worstExp = std::max(worstExp, unitsApart(portableExp(t), std::exp(t)));
+  }
+  EXPECT_LE(worstPower, 64);
+  EXPECT_LE(worstLog, 8);
+  EXPECT_LE(worstExp, 8);
+  for (auto [x, y, power] : {std::tuple{0.0, 2.4, 0.0}, {1.0, 1.437, 1.0}, {0.3, 0.0, 1.0}, {4.0, 0.5, 2.0}, {0.5, 3.0, 0.125}})
+    EXPECT_LE(unitsApart(portablePow(x, y), power), 2) << x << "^" << y;
+  EXPECT_TRUE(std::isnan(portablePow(NAN, 2)));
+  EXPECT_EQ(portableExp(-1000), 0);
+  EXPECT_EQ(portableExp(1000), INFINITY);
+}

@@ -4,7 +4,9 @@
 // implementations in the last place; +, −, ×, ÷ and sqrt never do.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 /// √(x² + y²) from IEEE operations alone, without overflow or underflow:
 /// the larger magnitude is taken out first. Infinite when either is.
@@ -16,4 +18,64 @@ inline double portableHypot(double x, double y) {
   if (!(larger > 0)) return larger + smaller;  // 0, or NaN when either is
   const double ratio = smaller / larger;
   return larger * std::sqrt(1 + ratio * ratio);
+}
+
+/// e^t from IEEE operations alone: t = k·ln 2 + r with |r| ≤ ln 2 / 2 (ln 2
+/// in two parts, so that r is exact), e^r by its Taylor polynomial of degree
+/// 14 (Horner's scheme, the coefficients 1/j! as constants), then 2^k.
+inline double portableExp(double t) {
+  if (std::isnan(t)) return t;
+  if (t > 709.8) return HUGE_VAL;
+  if (t < -745.2) return 0;
+  constexpr double ln2High = 0.693147180369123816490, ln2Low = 1.90821492927058770002e-10;
+  // k = t/ln 2 rounded to the nearest integer: 1.5·2^52 added and taken away.
+  constexpr double shifter = 6755399441055744.0;
+  const double k = (t * 1.44269504088896338700 + shifter) - shifter;
+  const double r = (t - k * ln2High) - k * ln2Low;
+  constexpr double inverseFactorials[] = {1.0, 1.0, 1.0 / 2, 1.0 / 6, 1.0 / 24, 1.0 / 120, 1.0 / 720, 1.0 / 5040,
+                                          1.0 / 40320, 1.0 / 362880, 1.0 / 3628800, 1.0 / 39916800,
+                                          1.0 / 479001600, 1.0 / 6227020800, 1.0 / 87178291200};
+  double sum = inverseFactorials[14];
+  for (int j = 13; j >= 0; --j) sum = sum * r + inverseFactorials[j];
+  // ×2^k by the exponent's bits, in two steps where 2^k alone is out of range.
+  const int64_t power = static_cast<int64_t>(k);
+  const int64_t half = power / 2;
+  const double first = std::bit_cast<double>(static_cast<uint64_t>(half + 1023) << 52);
+  const double second = std::bit_cast<double>(static_cast<uint64_t>(power - half + 1023) << 52);
+  return sum * first * second;
+}
+
+/// ln x for x > 0 from IEEE operations alone: x = m·2^e with m in
+/// [√½, √2), ln m = 2·atanh(s), s = (m − 1)/(m + 1), by its series to s^25
+/// (|s| < 0.172: the rest is below 1e-19), Horner's scheme.
+inline double portableLog(double x) {
+  if (std::isnan(x) || x < 0) return NAN;
+  if (x == 0) return -HUGE_VAL;
+  if (std::isinf(x)) return x;
+  // x = m·2^e, m in [1, 2), from the bits (a subnormal x scaled up first).
+  int e = 0;
+  if (x < 2.2250738585072014e-308) x *= 18014398509481984.0, e = -54;  // 2^54
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  e += static_cast<int>(bits >> 52) - 1023;
+  double m = std::bit_cast<double>((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+  if (m > 1.41421356237309504880) m *= 0.5, ++e;
+  const double s = (m - 1) / (m + 1), s2 = s * s;
+  constexpr double inverseOdds[] = {1.0, 1.0 / 3, 1.0 / 5, 1.0 / 7, 1.0 / 9, 1.0 / 11, 1.0 / 13,
+                                    1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21, 1.0 / 23, 1.0 / 25};
+  double series = inverseOdds[12];
+  for (int j = 11; j >= 1; --j) series = series * s2 + inverseOdds[j];
+  // 2s + 2s·s²·(1/3 + …): the leading term kept apart, for accuracy.
+  const double twiceS = 2 * s;
+  constexpr double ln2High = 0.693147180369123816490, ln2Low = 1.90821492927058770002e-10;
+  return e * ln2High + (twiceS + (twiceS * s2 * series + e * ln2Low));
+}
+
+/// x^y for x ≥ 0 (a strain ratio, a strength) the same on every platform:
+/// the C library's pow differs between implementations, and with the
+/// processor (fused multiply-add or not), in the last place.
+inline double portablePow(double x, double y) {
+  if (y == 0) return 1;
+  if (x == 1) return 1;
+  if (x == 0) return y > 0 ? 0 : HUGE_VAL;
+  return portableExp(y * portableLog(x));
 }

@@ -48,3 +48,9 @@ bool isInsideNodePolygon(const DomainNodes& nodes, double n, double m) {
   }
   return inside;
 }
+
+const char* boundsMessage(bool inside) {
+  return inside ? " Il punto Nz-Mx rientra nei limiti massimi del dominio N-M, verr\xe0 disegnato a video."
+                : " Il punto Nz-Mx non rientra nei limiti massimi del dominio N-M, puo' darsi che non verr\xe0"
+                  " disegnato a video.";
+}

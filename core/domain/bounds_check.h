@@ -15,3 +15,7 @@ bool isWithinNodeBounds(const DomainNodes& nodes, double n, double m);
 /// True when (n, m) lies inside or on the closed line through nodes 1 to 12
 /// in order (even-odd rule where the line crosses itself). False with a NaN.
 bool isInsideNodePolygon(const DomainNodes& nodes, double n, double m);
+
+/// The interactive program's words on the bounds check, ISO 8859-1 with its
+/// leading blank: whether the design point lies within the extreme values.
+const char* boundsMessage(bool inside);

@@ -75,7 +75,7 @@ void addPowerSegment(const ExactDomain& domain, double strain, double slope, dou
   const double spread = std::fabs(dv * half);
   if (spread <= 0.25 * vm) {
     // v^n = vm^n·Σ C(n, k)·(dv·s/vm)^k: even terms for the first, odd for the second.
-    const double ratio = dv / vm, base = std::pow(vm, n);
+    const double ratio = dv / vm, base = portablePow(vm, n);
     double coefficient = 1, power = half;  // C(n, k)·ratio^k and half^(k+1)
     for (int k = 0; k < 60; ++k) {
       const double term = coefficient * power;
@@ -89,7 +89,7 @@ void addPowerSegment(const ExactDomain& domain, double strain, double slope, dou
     momentIntegral *= base;
   } else {
     const double a = std::max(vm - dv * half, 0.0), b = std::max(vm + dv * half, 0.0);
-    const double a1 = std::pow(a, n + 1), b1 = std::pow(b, n + 1);
+    const double a1 = portablePow(a, n + 1), b1 = portablePow(b, n + 1);
     powerIntegral = (b1 - a1) / ((n + 1) * dv);
     momentIntegral = ((b1 * b - a1 * a) / (n + 2) - vm * (b1 - a1) / (n + 1)) / (dv * dv);
   }
@@ -438,8 +438,8 @@ MaterialModel fileMaterial(const SectionData& s) {
 
 ConcreteLaw concreteLawOf(double fck) {
   if (fck <= 50) return {0.002, 0.0035, 2};
-  const double soft = std::pow((90 - fck) / 100, 4);
-  return {0.002 + 0.000085 * std::pow(fck - 50, 0.53), 0.0026 + 0.035 * soft, 1.4 + 23.4 * soft};
+  const double ratio = (90 - fck) / 100, soft = ratio * ratio * (ratio * ratio);
+  return {0.002 + 0.000085 * portablePow(fck - 50, 0.53), 0.0026 + 0.035 * soft, 1.4 + 23.4 * soft};
 }
 
 ExactDomain prepareExactDomain(const SectionData& s) { return prepareExactDomain(s, fileMaterial(s)); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -249,6 +250,8 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
     // A label names the row; an empty one leaves the project's name.
     const std::string* name = label && !trimmed(*label).empty() ? label : project;
     row.section.projectName = name ? asUtf8(*name) : std::string();
+    row.project = project ? asUtf8(*project) : std::string();
+    row.label = label ? asUtf8(*label) : std::string();
     if (shape.unclosedQuote) {
       row.error = "virgolette aperte in questa riga e mai chiuse: le " + std::to_string(shape.swallowedLines) +
                   " righe seguenti del file sono andate perse";
@@ -317,4 +320,18 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
     }
     return TableStatus::row;
   }
+}
+
+MaterialChoice materialChoiceOf(DesignCode runCode, const TableRow* row) {
+  MaterialChoice choice;
+  choice.code = runCode;
+  if (!row) return choice;
+  const MaterialChoice& cells = row->materials;
+  if (row->codeGiven) choice.code = cells.code;
+  // The table's own list of the columns: a cell it read overrides the run.
+  for (const MaterialColumn& column : materialColumns) {
+    if (column.text && !(cells.*column.text).empty()) choice.*column.text = cells.*column.text;
+    if (column.number && !std::isnan(cells.*column.number)) choice.*column.number = cells.*column.number;
+  }
+  return choice;
 }

@@ -46,6 +46,7 @@ enum class TableStatus {
 struct TableRow {
   long long number = 0;  ///< 1 for the first row under the header
   SectionData section;   ///< texts in UTF-8; the label, when there is one, as projectName
+  std::string project, label;  ///< the two columns' texts as read, in UTF-8
   std::string error;     ///< Italian, naming the column and its text; empty when the row is sound
   unsigned readNumbers = 0;  ///< the numbers read, a bit for each of `sectionFields`
   MaterialChoice materials;  ///< the row's own cells; `code` only when `codeGiven`
@@ -76,3 +77,7 @@ TableStatus startSectionTable(SectionTableReader& reader, ChunkSource source);
 /// taken as Windows-1252. A bad cell gives the row an error; the next row
 /// reads on regardless.
 TableStatus readSectionTableRow(SectionTableReader& reader, TableRow& row);
+
+/// The run's choice of materials (its code) with a table row's own cells
+/// over it; the run's alone without a row (a data file).
+MaterialChoice materialChoiceOf(DesignCode runCode, const TableRow* row);

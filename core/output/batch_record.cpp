@@ -17,6 +17,8 @@ void appendNumber(std::string& out, double value, const char* nullText) {
   out.append(buffer, end);
 }
 
+}  // namespace
+
 void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
   for (char c : text) {
@@ -39,6 +41,8 @@ void appendJsonString(std::string& out, std::string_view text) {
   }
   out += '"';
 }
+
+namespace {
 
 void appendCsvText(std::string& out, std::string_view text) {
   const std::string safe = neutralisedFormula(text);

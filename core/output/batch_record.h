@@ -63,6 +63,9 @@ std::string csvHeader(bool materials = false);
 /// texts quoted as RFC 4180 where they hold ";", a quote or a line break.
 std::string csvLine(const BatchRecord& record);
 
+/// `text` (UTF-8) as a JSON string, quotes included.
+void appendJsonString(std::string& out, std::string_view text);
+
 /// One JSON object and a line feed.
 std::string jsonLine(const BatchRecord& record);
 

@@ -279,21 +279,6 @@ std::shared_ptr<const SectionResistance> resistanceFor(BatchState& s, const Sect
   return s.resistance;
 }
 
-/// The run's choice of materials with a table row's own cells over it.
-MaterialChoice materialChoiceFor(const BatchState& s, const TableRow* row) {
-  MaterialChoice choice;
-  choice.code = s.options.code;
-  if (!row) return choice;
-  const MaterialChoice& cells = row->materials;
-  if (row->codeGiven) choice.code = cells.code;
-  // The table's own list of the columns: a cell it read overrides the run.
-  for (const MaterialColumn& column : materialColumns) {
-    if (column.text && !(cells.*column.text).empty()) choice.*column.text = cells.*column.text;
-    if (column.number && !std::isnan(cells.*column.number)) choice.*column.number = cells.*column.number;
-  }
-  return choice;
-}
-
 void checkSection(BatchState& s, BatchRecord& r, const SectionData& section, const TableRow* row = nullptr) {
   r.nEd = section.designAxialForce;
   r.mEd = section.designMoment;
@@ -303,7 +288,7 @@ void checkSection(BatchState& s, BatchRecord& r, const SectionData& section, con
     fail(r, soundness.problem);
     return;
   }
-  MaterialsResult materials = resolveMaterials(section, materialChoiceFor(s, row));
+  MaterialsResult materials = resolveMaterials(section, materialChoiceOf(s.options.code, row));
   if (!materials.resolved) {
     fail(r, materials.problem);
     return;

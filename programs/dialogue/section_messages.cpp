@@ -18,14 +18,9 @@ void endRunIfConsoleBroken() {
 }
 
 void checkDesignPoint(const SectionData& section, const DomainNodes& nodes) {
-  if (isDesignPointInside(section, nodes)) {
-    setTextColor(pcColour::lightGreen);
-    writeText(" Il punto Nz-Mx rientra nei limiti massimi del dominio N-M, verr\xe0 disegnato a video.");
-  } else {
-    setTextColor(pcColour::lightMagenta);
-    writeText(" Il punto Nz-Mx non rientra nei limiti massimi del dominio N-M, puo' darsi che non verr\xe0"
-              " disegnato a video.");
-  }
+  const bool inside = isDesignPointInside(section, nodes);
+  setTextColor(inside ? pcColour::lightGreen : pcColour::lightMagenta);
+  writeText(boundsMessage(inside));
   endLine();
   endLine();
   setTextColor(pcColour::lightGrey);

@@ -1,0 +1,494 @@
+'use strict';
+// The offline page: it draws the form and the results and wires them to the
+// core (WebAssembly, embedded below in base64). Every number comes from the
+// core; the form is a section table with one row per load combination,
+// checked as dominio-mn-batch checks it.
+(async () => {
+  // The section table's columns that the form shows: one line each.
+  const sectionFields = [
+    { name: 'project', label: 'Progetto', text: true, wide: true },
+    { name: 'b', label: 'b [mm]' },
+    { name: 'h', label: 'h [mm]' },
+    { name: 'c_top', label: 'c sup. [mm]' },
+    { name: 'c_bot', label: 'c inf. [mm]' },
+    { name: 'A_top', label: 'A sup. [mm²]' },
+    { name: 'A_bot', label: 'A inf. [mm²]' },
+    { name: 'fyk', label: 'fyk [MPa]' },
+    { name: 'Rck', label: 'Rck [MPa]' },
+    { name: 'eps_cu', label: 'εcu (negativa)' },
+    { name: 'eps_su', label: 'εsu' },
+    { name: 'kc', label: 'kc' },
+  ];
+  const classes = ['C12/15', 'C16/20', 'C20/25', 'C25/30', 'C28/35', 'C30/37', 'C32/40', 'C35/45', 'C40/50',
+                   'C45/55', 'C50/60', 'C55/67', 'C60/75', 'C70/85', 'C80/95', 'C90/105'];
+  const materialFields = [
+    { name: 'norma', label: 'Norma', wide: true,
+      options: [['', 'parametri del file di dati'], ['ntc2018', 'NTC 2018'], ['ec2', 'Eurocodice 2']] },
+    { name: 'cls', label: 'Classe del calcestruzzo', list: classes, text: true },
+    { name: 'fck', label: 'fck [MPa] (senza classe)' },
+    { name: 'acciaio', label: 'Acciaio', options: [['', '(fyk della sezione)'], ['B450C', 'B450C'], ['B450A', 'B450A']] },
+    { name: 'legge_acciaio', label: "Legge dell'acciaio",
+      options: [['', '(predefinita)'], ['a', 'a: inclinata fino a εud'], ['b', 'b: orizzontale senza limite'],
+                ['c', 'c: orizzontale fino a εud']] },
+    { name: 'alpha_cc', label: 'αcc' },
+    { name: 'gamma_c', label: 'γc' },
+    { name: 'gamma_s', label: 'γs' },
+    { name: 'eps_ud', label: 'εud' },
+  ];
+  const combinationFields = ['label', 'N_Ed', 'M_Ed'];
+  const tableColumns = ['project', 'label', 'b', 'h', 'c_top', 'c_bot', 'A_top', 'A_bot', 'fyk', 'Rck', 'N_Ed', 'M_Ed',
+                        'eps_cu', 'eps_su', 'kc'];
+  const workedExample = 'project=Trave%20T1&b=300&h=500&c_top=40&c_bot=40&A_top=942&A_bot=1256&fyk=430&Rck=30' +
+                        '&eps_cu=-0.0035&eps_su=0.01&kc=0.85&N_Ed=-1000&M_Ed=200&N_Ed=-1000&M_Ed=290';
+  const storageKey = 'dominio-mn.sezione';
+  const $ = (selector, root = document) => root.querySelector(selector);
+
+  // The core: gunzipped from the page itself, with the three WASI calls it makes.
+  const text = atob($('#modulo-wasm').textContent.trim());
+  const packed = new Uint8Array(text.length);
+  for (let k = 0; k < text.length; ++k) packed[k] = text.charCodeAt(k);
+  const unpacked = await new Response(new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
+  let memory = null;
+  const wasi = {
+    fd_write(fd, iovs, count, written) {
+      const view = new DataView(memory.buffer);
+      let total = 0;
+      for (let k = 0; k < count; ++k) total += view.getUint32(iovs + 8 * k + 4, true);
+      view.setUint32(written, total, true);
+      return 0;
+    },
+    fd_close: () => 0,
+    fd_seek: () => 70, // ESPIPE: the core never seeks
+  };
+  const { instance } = await WebAssembly.instantiate(unpacked, { wasi_snapshot_preview1: wasi });
+  const core = instance.exports;
+  memory = core.memory;
+  core._initialize();
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+
+  /** Calls the core with `input` (bytes) in its buffer; its answer's bytes. */
+  function callCore(name, input, ...args) {
+    const at = core.pageInput(input.length);
+    new Uint8Array(memory.buffer, at, input.length).set(input);
+    core[name](...args);
+    return new Uint8Array(memory.buffer, core.pageAnswer(), core.pageAnswerSize()).slice();
+  }
+  const joined = (a, b) => { const out = new Uint8Array(a.length + b.length); out.set(a); out.set(b, a.length); return out; };
+  function checkTable(text, name) {
+    const nameBytes = encoder.encode(name);
+    const bytes = typeof text === 'string' ? encoder.encode(text) : text;
+    return JSON.parse(decoder.decode(callCore('pageCheckTable', joined(nameBytes, bytes), nameBytes.length, 0)));
+  }
+  function readDataFile(bytes, name) {
+    const nameBytes = encoder.encode(name);
+    return JSON.parse(decoder.decode(callCore('pageReadDataFile', joined(nameBytes, bytes), nameBytes.length)));
+  }
+  /** A file of the last check: 0 JSON Lines, 1 CSV, 2 SVG, 3 "Dati Dominio N-M.csv", 4 the report. */
+  function fileOfCheck(kind) {
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    const date = `${two(now.getDate())}/${two(now.getMonth() + 1)}/${now.getFullYear()} ${two(now.getHours())}:${two(now.getMinutes())}`;
+    return callCore('pageFile', kind === 4 ? encoder.encode(`${date}\ndominio-mn.html @VERSION@`) : new Uint8Array(), kind);
+  }
+
+  // The form.
+  function makeField(field, into) {
+    const box = document.createElement('div');
+    box.className = 'campo' + (field.wide ? ' largo' : '');
+    const id = 'campo-' + field.name;
+    const label = document.createElement('label');
+    label.htmlFor = id;
+    label.textContent = field.label;
+    let input;
+    if (field.options) {
+      input = document.createElement('select');
+      for (const [value, text] of field.options) input.add(new Option(text, value));
+    } else {
+      input = document.createElement('input');
+      input.type = 'text';
+      input.inputMode = field.text ? 'text' : 'decimal';
+      if (field.list) {
+        const list = document.createElement('datalist');
+        list.id = id + '-elenco';
+        for (const value of field.list) list.append(new Option(value));
+        box.append(list);
+        input.setAttribute('list', list.id);
+      }
+    }
+    input.id = id;
+    input.name = field.name;
+    const error = document.createElement('span');
+    error.className = 'errore-campo';
+    error.id = id + '-errore';
+    input.setAttribute('aria-describedby', error.id);
+    box.prepend(label, input, error);
+    into.append(box);
+  }
+  sectionFields.forEach((f) => makeField(f, $('#campi-sezione')));
+  materialFields.forEach((f) => makeField(f, $('#campi-materiali')));
+  const fieldInput = (name) => $('#campo-' + name);
+
+  // Bars as number and diameter: their area into A_top or A_bot.
+  for (const [layer, name] of [['sup.', 'A_top'], ['inf.', 'A_bot']]) {
+    const span = document.createElement('span');
+    span.innerHTML = ` ${layer} <input aria-label="numero di barre ${layer}" inputmode="numeric"> &Oslash; ` +
+                     `<input aria-label="diametro [mm] ${layer}" inputmode="decimal"> mm <output></output>`;
+    const [count, diameter] = span.querySelectorAll('input');
+    const shown = span.querySelector('output');
+    const convert = () => {
+      const n = Number(count.value.replace(',', '.')), d = Number(diameter.value.replace(',', '.'));
+      if (!(n > 0 && d > 0)) { shown.textContent = ''; return; }
+      const area = Math.round(n * Math.PI * d * d / 4 * 10) / 10;
+      shown.textContent = `= ${String(area).replace('.', ',')} mm²`;
+      fieldInput(name).value = String(area);
+      update();
+    };
+    count.addEventListener('input', convert);
+    diameter.addEventListener('input', convert);
+    $('#barre').append(span);
+  }
+
+  const combinationBody = $('#combinazioni tbody');
+  function addCombination(values = {}, after = null) {
+    const row = document.createElement('tr');
+    row.innerHTML = '<td></td>' + combinationFields.map((name) =>
+      `<td><input name="${name}" aria-label="${name === 'label' ? 'nome' : name}" inputmode="${name === 'label' ? 'text' : 'decimal'}">` +
+      '<span class="errore-campo"></span></td>').join('') +
+      '<td><button type="button" aria-label="togli la combinazione">&times;</button></td>';
+    for (const name of combinationFields) $(`input[name="${name}"]`, row).value = values[name] ?? '';
+    combinationBody.insertBefore(row, after ? after.nextSibling : null);
+    numberCombinations();
+    return row;
+  }
+  function numberCombinations() {
+    [...combinationBody.rows].forEach((row, k) => {
+      row.cells[0].textContent = k + 1;
+      for (const input of row.querySelectorAll('input')) input.setAttribute('aria-label', `${input.name === 'label' ? 'nome' : input.name} della combinazione ${k + 1}`);
+    });
+  }
+  const combinations = () => [...combinationBody.rows].map((row) =>
+    Object.fromEntries(combinationFields.map((name) => [name, $(`input[name="${name}"]`, row).value])));
+
+  let tableName = 'sezione.csv';
+  const stemOf = (name) => name.replace(/^.*[\\/]/, '').replace(/\.[^.]*$/, '') || 'sezione';
+
+  /** The form as a section table: ";" between cells, one row per combination. */
+  function tableText() {
+    const cell = (text) => (/[;"\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text);
+    const materials = materialFields.filter((f) => fieldInput(f.name).value.trim() !== '');
+    const columns = tableColumns.concat(materials.length ? materialFields.map((f) => f.name) : []);
+    const section = Object.fromEntries(sectionFields.concat(materialFields).map((f) => [f.name, fieldInput(f.name).value]));
+    const lines = [columns.join(';')];
+    for (const c of combinations()) lines.push(columns.map((name) => cell((c[name] ?? section[name]).trim())).join(';'));
+    return lines.join('\n') + '\n';
+  }
+
+  // What the page shows of a value: Italian decimals.
+  const shown = (value, decimals) => (value === null || value === undefined || !Number.isFinite(value) ? '–'
+    : value.toFixed(decimals).replace('.', ','));
+
+  /** The columns that a message of the readers names. */
+  function columnsNamed(problem) {
+    const named = /^colonna ([A-Za-z_]+):/.exec(problem) || /^(?:valore non finito: )?([A-Za-z_]+) = /.exec(problem);
+    if (named) return [named[1]];
+    if (problem.startsWith('c_top + c_bot')) return ['c_top', 'c_bot'];
+    if (problem.startsWith('A_top + A_bot')) return ['A_top', 'A_bot'];
+    if (problem.startsWith('classe di calcestruzzo')) return ['cls'];
+    if (problem.startsWith('acciaio "') || problem.includes('chiede un acciaio')) return ['acciaio'];
+    if (problem.startsWith("legge dell'acciaio")) return ['legge_acciaio'];
+    if (problem.startsWith('eps_ud')) return ['eps_ud'];
+    return [];
+  }
+  function markInvalid(input, message) {
+    input.setAttribute('aria-invalid', 'true');
+    const error = input.parentElement.querySelector('.errore-campo');
+    if (!error.textContent.includes(message)) error.textContent += (error.textContent ? ' ' : '') + message;
+  }
+  function clearMarks() {
+    for (const input of document.querySelectorAll('[aria-invalid]')) input.removeAttribute('aria-invalid');
+    for (const error of document.querySelectorAll('.errore-campo')) error.textContent = '';
+  }
+
+  let lastAnswer = null;
+  const results = $('#tabella-esiti tbody');
+  const tip = $('#suggerimento');  // moved into the picture, which is drawn anew
+
+  /** Checks the form and shows what the core found; nothing stale stays. */
+  function update() {
+    const answer = checkTable(tableText(), tableName);
+    lastAnswer = answer;
+    clearMarks();
+    const general = [];
+    if (answer.problem) general.push(combinationBody.rows.length ? answer.problem : 'Aggiungi una combinazione di carico.');
+    answer.rows.forEach((row, k) => {
+      if (!row.problem) return;
+      const columns = columnsNamed(row.problem);
+      let marked = false;
+      for (const name of columns) {
+        const input = combinationFields.includes(name)
+          ? combinationBody.rows[k] && $(`input[name="${name}"]`, combinationBody.rows[k]) : fieldInput(name);
+        if (input) { markInvalid(input, row.problem); marked = true; }
+      }
+      if (!marked && !general.includes(row.problem)) general.push(row.problem);
+    });
+    const sound = !answer.problem && answer.rows.every((row) => !row.problem);
+    const errors = $('#errori');
+    errors.replaceChildren(...general.map((text) => Object.assign(document.createElement('p'), { textContent: text })));
+    if (!sound && !general.length)
+      errors.append(Object.assign(document.createElement('p'), { textContent: 'Correggi i campi segnati: i risultati tornano quando i dati sono completi.' }));
+    $('#esiti').classList.toggle('superato', !sound);
+    for (const button of document.querySelectorAll('.file button')) button.disabled = !sound && button.dataset.file !== 'tabella';
+    if (sound) showResults(answer);
+    else clearResults();
+    remember();
+  }
+
+  function clearResults() {
+    results.replaceChildren();
+    $('#grafico').replaceChildren(tip);
+    tip.hidden = true;
+    $('#nodi tbody').replaceChildren();
+    $('#limiti').replaceChildren();
+    $('#nodi-fuori').replaceChildren();
+    $('#resistenza').textContent = '';
+  }
+
+  function showResults(answer) {
+    const records = answer.rows.map((row) => JSON.parse(row.record));
+    const first = records[0];
+    $('#resistenza').innerHTML = `N<sub>Rd,min</sub> = ${shown(first.n_rd_min, 2)} kN &middot; N<sub>Rd,max</sub> = ${shown(first.n_rd_max, 2)} kN`;
+    const labels = combinations().map((c, k) => c.label.trim() || `Comb. ${k + 1}`);
+    results.replaceChildren(...answer.rows.map((row, k) => {
+      const r = records[k];
+      const tr = document.createElement('tr');
+      tr.dataset.record = row.record;
+      const verdict = r.exact_check ? ['verificata', 'verificata'] : ['non-verificata', 'NON verificata'];
+      const cells = [String(k + 1), labels[k], shown(r.n_ed, 2), shown(r.m_ed, 2), shown(r.m_rd_min, 2), shown(r.m_rd_max, 2),
+                     r.utilisation === null ? '∞' : shown(r.utilisation, 3), verdict[1]];
+      cells.forEach((text, c) => tr.insertCell().textContent = text);
+      tr.cells[7].className = verdict[0];
+      return tr;
+    }));
+    // The batch's picture, made live: every point and node tells its values.
+    const picture = $('#grafico');
+    picture.innerHTML = decoder.decode(fileOfCheck(2));
+    picture.append(tip);
+    const describe = (circle, text) => {
+      circle.setAttribute('tabindex', '0');
+      circle.setAttribute('role', 'img');
+      circle.setAttribute('aria-label', text.replace(/\n/g, ', '));
+      const show = () => {
+        const box = circle.getBoundingClientRect(), frame = picture.getBoundingClientRect();
+        tip.textContent = text;
+        tip.hidden = false;
+        tip.style.left = `${box.right - frame.left + 6}px`;
+        tip.style.top = `${box.top - frame.top - 6}px`;
+      };
+      const hide = () => { tip.hidden = true; };
+      circle.addEventListener('mouseenter', show);
+      circle.addEventListener('focus', show);
+      circle.addEventListener('mouseleave', hide);
+      circle.addEventListener('blur', hide);
+    };
+    const finiteNodes = answer.nodes.map((p, k) => [p, k]).filter(([p]) => p[0] !== null && p[1] !== null);
+    picture.querySelectorAll('#numeri-nodi circle').forEach((circle, k) => {
+      const [[n, m], node] = finiteNodes[k];
+      describe(circle, `Nodo ${node + 1}\nN = ${shown(n, 2)} kN\nM = ${shown(m, 2)} kN·m`);
+    });
+    const drawn = records.map((r, k) => [r, k]).filter(([r]) => Number.isFinite(r.n_ed) && Number.isFinite(r.m_ed));
+    picture.querySelectorAll('#azioni circle').forEach((circle, k) => {
+      const [r, row] = drawn[k];
+      describe(circle, `${labels[row]}\nNEd = ${shown(r.n_ed, 2)} kN, MEd = ${shown(r.m_ed, 2)} kN·m\n` +
+                       `MRd− = ${shown(r.m_rd_min, 2)}, MRd+ = ${shown(r.m_rd_max, 2)} kN·m\n` +
+                       `η = ${r.utilisation === null ? '∞' : shown(r.utilisation, 3)}: ${r.exact_check ? 'verificata' : 'NON verificata'}`);
+    });
+    // The twelve nodes, with the interactive program's words on each point.
+    $('#nodi tbody').replaceChildren(...answer.nodes.map(([n, m], k) => {
+      const tr = document.createElement('tr');
+      for (const text of [String(k + 1), shown(n, 2), shown(m, 2)]) tr.insertCell().textContent = text;
+      return tr;
+    }));
+    $('#limiti').replaceChildren(...answer.rows.map((row, k) =>
+      Object.assign(document.createElement('p'), { textContent: `${labels[k]}: ${row.bounds.trim()}` })));
+    $('#nodi-fuori').replaceChildren(...(answer.unsafeNodes.length
+      ? answer.unsafeNodes.map((u) => Object.assign(document.createElement('p'), { textContent: u.warning }))
+      : [Object.assign(document.createElement('p'), { textContent: 'Nessun nodo fuori dal dominio esatto.' })]));
+  }
+
+  // The section in a link and in the browser's memory: the table's columns,
+  // "." decimals, N_Ed and M_Ed (and label, when any is given) once per combination.
+  function sectionLink() {
+    const parts = [];
+    const dotted = (text) => (/^[-+]?\d*,\d*$/.test(text.trim()) ? text.trim().replace(',', '.') : text.trim());
+    const put = (name, text) => parts.push(`${name}=${encodeURIComponent(text)}`);
+    for (const f of sectionFields) put(f.name, f.text ? fieldInput(f.name).value : dotted(fieldInput(f.name).value));
+    for (const f of materialFields) if (fieldInput(f.name).value.trim()) put(f.name, f.options || f.text ? fieldInput(f.name).value.trim() : dotted(fieldInput(f.name).value));
+    const all = combinations();
+    const labelled = all.some((c) => c.label.trim());
+    for (const c of all) {
+      if (labelled) put('label', c.label);
+      put('N_Ed', dotted(c.N_Ed));
+      put('M_Ed', dotted(c.M_Ed));
+    }
+    return parts.join('&');
+  }
+  function applyLink(link) {
+    const lists = { label: [], N_Ed: [], M_Ed: [] };
+    for (const f of sectionFields.concat(materialFields)) fieldInput(f.name).value = '';
+    for (const part of link.replace(/^#/, '').split('&')) {
+      const at = part.indexOf('=');
+      if (at < 0) continue;
+      let name, value;
+      try {
+        name = decodeURIComponent(part.slice(0, at));
+        value = decodeURIComponent(part.slice(at + 1).replace(/\+/g, ' '));
+      } catch { continue; }
+      if (name in lists) lists[name].push(value);
+      else if (fieldInput(name)) fieldInput(name).value = value;
+    }
+    combinationBody.replaceChildren();
+    const count = Math.max(lists.N_Ed.length, lists.M_Ed.length);
+    for (let k = 0; k < count; ++k)
+      addCombination({ label: lists.label[k] ?? '', N_Ed: lists.N_Ed[k] ?? '', M_Ed: lists.M_Ed[k] ?? '' });
+  }
+  // After the edits pause: the link and the storage cost more than the check.
+  let rememberTimer = 0;
+  function remember() {
+    clearTimeout(rememberTimer);
+    rememberTimer = setTimeout(rememberNow, 150);
+  }
+  function rememberNow() {
+    const link = sectionLink();
+    history.replaceState(null, '', '#' + link);
+    try { localStorage.setItem(storageKey, JSON.stringify({ link, tableName })); } catch { /* no storage: the link still carries it */ }
+  }
+
+  // Files in: a section table (.csv) or a 17-line data file, by the core's readers.
+  async function openFile(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const note = $('#messaggio-file');
+    const isTable = /\.csv$/i.test(file.name);
+    if (isTable) {
+      const answer = checkTable(bytes, file.name);
+      if (answer.problem) { note.textContent = `${file.name}: ${answer.problem}`; return; }
+      const same = (a, b) => sectionFields.concat(materialFields).every((f) => a[f.name] === b[f.name]);
+      const rows = answer.rows.map((row) => row.values);
+      let count = 1;
+      while (count < rows.length && same(rows[count], rows[0])) ++count;
+      for (const f of sectionFields.concat(materialFields)) fieldInput(f.name).value = rows[0][f.name] ?? '';
+      combinationBody.replaceChildren();
+      for (const values of rows.slice(0, count)) addCombination(values);
+      note.textContent = `${file.name}: ${count} ${count === 1 ? 'combinazione' : 'combinazioni'}` +
+        (count < rows.length ? `; le altre ${rows.length - count} righe sono di altre sezioni e non sono caricate.` : '.');
+      tableName = file.name.replace(/^.*[\\/]/, '');
+    } else {
+      const answer = readDataFile(bytes, file.name);
+      if (answer.problem) { note.textContent = `${file.name}: ${answer.problem}`; return; }
+      for (const f of sectionFields.concat(materialFields)) fieldInput(f.name).value = answer.values[f.name] ?? '';
+      combinationBody.replaceChildren();
+      addCombination({ label: '', N_Ed: answer.values.N_Ed, M_Ed: answer.values.M_Ed });
+      tableName = stemOf(file.name) + '.csv';
+      note.textContent = `${file.name}: letto; la sezione è ora la tabella ${tableName}.`;
+    }
+    update();
+  }
+  $('#apri').addEventListener('change', (event) => { if (event.target.files[0]) openFile(event.target.files[0]); event.target.value = ''; });
+  document.addEventListener('dragover', (event) => event.preventDefault());
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    if (event.dataTransfer.files[0]) openFile(event.dataTransfer.files[0]);
+  });
+
+  // Files out: the batch's, byte for byte.
+  function download(name, bytes, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type }));
+    const link = Object.assign(document.createElement('a'), { href: url, download: name });
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+  $('.file').addEventListener('click', (event) => {
+    const kind = event.target.dataset?.file;
+    if (kind === undefined || event.target.disabled) return;
+    const stem = stemOf(tableName);
+    if (kind === 'tabella') return download(tableName, encoder.encode(tableText()), 'text/csv');
+    const bytes = fileOfCheck(Number(kind));
+    if (kind === '3') download('Dati Dominio N-M.csv', bytes, 'text/csv');
+    if (kind === '2') download(`${stem}-${lastAnswer.rows[0].row}.svg`, bytes, 'image/svg+xml');
+    if (kind === '1') download(`${stem}-risultati.csv`, bytes, 'text/csv');
+    if (kind === '0') download(`${stem}-risultati.jsonl`, bytes, 'application/jsonl');
+    if (kind === '4') {
+      // Opened for printing; where a new window is refused, saved.
+      const url = URL.createObjectURL(new Blob([bytes], { type: 'text/html' }));
+      if (!window.open(url, '_blank')) download(`${stem}-relazione.html`, bytes, 'text/html');
+    }
+  });
+
+  // Editing: every keystroke checks again; Enter in a combination adds one.
+  $('#modulo').addEventListener('submit', (event) => event.preventDefault());
+  $('#modulo').addEventListener('input', (event) => { if (!event.target.closest('#barre')) update(); });
+  $('#modulo').addEventListener('change', (event) => { if (event.target.tagName === 'SELECT') update(); });
+  combinationBody.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' || event.target.tagName !== 'INPUT') return;
+    event.preventDefault();
+    const row = addCombination({}, event.target.closest('tr'));
+    $('input', row).focus();
+    update();
+  });
+  $('#modulo').addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && event.target.tagName === 'INPUT' && !event.target.closest('#combinazioni')) event.preventDefault();
+  });
+  combinationBody.addEventListener('click', (event) => {
+    if (event.target.tagName !== 'BUTTON') return;
+    const row = event.target.closest('tr');
+    const next = row.nextElementSibling || row.previousElementSibling;
+    row.remove();
+    numberCombinations();
+    if (next) $('button', next).focus();
+    else $('#aggiungi').focus();
+    update();
+  });
+  $('#aggiungi').addEventListener('click', () => {
+    const row = addCombination();
+    $('input', row).focus();
+    update();
+  });
+  // Rows copied from a spreadsheet: name, N, M (or N, M) per line, from the row pasted into.
+  combinationBody.addEventListener('paste', (event) => {
+    const text = event.clipboardData.getData('text/plain');
+    if (!/[\t;\n]/.test(text.trim())) return;
+    event.preventDefault();
+    let row = event.target.closest('tr');
+    for (const line of text.split(/\r?\n/).filter((l) => l.trim())) {
+      const cells = line.split(/\t|;/).map((c) => c.trim());
+      const values = cells.length >= 3 ? { label: cells[0], N_Ed: cells[1], M_Ed: cells[2] } : { label: '', N_Ed: cells[0], M_Ed: cells[1] ?? '' };
+      if (!row) row = addCombination();
+      for (const name of combinationFields) $(`input[name="${name}"]`, row).value = values[name];
+      row = row.nextElementSibling;
+    }
+    update();
+  });
+  window.addEventListener('hashchange', () => {
+    if (location.hash.slice(1) !== sectionLink()) { applyLink(location.hash); update(); }
+  });
+
+  // The first section: a link's, else the last one's, else the worked example.
+  let start = location.hash.length > 1 ? location.hash : null;
+  if (!start) {
+    try {
+      const saved = JSON.parse(localStorage.getItem(storageKey) || 'null');
+      if (saved && typeof saved.link === 'string') { start = saved.link; tableName = String(saved.tableName || tableName); }
+    } catch { /* nothing remembered */ }
+  }
+  applyLink(start || workedExample);
+  update();
+
+  // For scripts and tests: the core's calls as the page makes them.
+  window.dominio = { checkTable, readDataFile, fileOfCheck, tableText, update, get tableName() { return tableName; },
+                     readyAt: performance.now() };
+  document.documentElement.dataset.pronta = 'true';
+})().catch((error) => {
+  document.body.prepend(Object.assign(document.createElement('p'), { className: 'errore', textContent: `La pagina non si avvia: ${error}` }));
+});

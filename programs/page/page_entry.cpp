@@ -1,0 +1,301 @@
+// The offline page's entry into the core, exported from WebAssembly. Texts
+// cross as bytes in the module's memory: the page writes its input into the
+// buffer pageInput() gives, calls, then reads the answer (UTF-8, or the
+// bytes of a file) at pageAnswer() for pageAnswerSize() bytes.
+//
+// The page's form is a section table: one row per load combination. It is
+// checked exactly as the batch checks a table of that name, so that every
+// record, picture and file is the batch's, byte for byte.
+#include "base/text_encoding.h"
+#include "domain/bounds_check.h"
+#include "domain/section_assessment.h"
+#include "domain/section_data.h"
+#include "input/section_reader.h"
+#include "input/section_table.h"
+#include "output/batch_record.h"
+#include "output/batch_report.h"
+#include "output/domain_svg.h"
+#include "output/domain_table.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#define PAGE_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+namespace {
+
+/// What the last check found: the files are made from it on demand.
+struct PageState {
+  std::vector<char> input;
+  std::string answer;
+  std::vector<BatchRecord> records;
+  std::vector<SectionData> sections;
+  std::vector<unsigned> readNumbers;
+  DesignCode code = DesignCode::file;
+};
+
+PageState page;
+
+DesignCode codeOf(int code) {
+  return code == 1 ? DesignCode::ntc2018 : code == 2 ? DesignCode::ec2 : DesignCode::file;
+}
+
+/// The bytes the page wrote: a name of `nameSize` bytes, then the text.
+std::string_view inputPart(size_t from, size_t size) {
+  if (from > page.input.size() || size > page.input.size() - from) return {};
+  return {page.input.data() + from, size};
+}
+
+ChunkSource sourceOf(std::string_view text) {
+  auto offset = std::make_shared<size_t>(0);
+  return [text, offset](char* buffer, size_t size) {
+    const size_t count = std::min(size, text.size() - *offset);
+    std::copy_n(text.data() + *offset, count, buffer);
+    *offset += count;
+    return ChunkRead{count, {}};
+  };
+}
+
+/// The numbers and texts of a section as the form shows them.
+void appendValues(std::string& out, const SectionData& s, std::string_view project, std::string_view label,
+                  unsigned readNumbers, const MaterialChoice* materials) {
+  out += "{\"project\":";
+  appendJsonString(out, project);
+  out += ",\"label\":";
+  appendJsonString(out, label);
+  for (int k = 0; k < sectionFieldCount; ++k) {
+    const SectionField& field = sectionFields[k];
+    if (!field.column) continue;
+    out += ",\"";
+    out += field.column;
+    out += "\":";
+    appendJsonString(out, readNumbers >> k & 1u ? shortestNumber(s.*field.member) : std::string());
+  }
+  if (materials) {
+    for (const MaterialColumn& column : materialColumns) {
+      out += ",\"";
+      out += column.name;
+      out += "\":";
+      if (column.text) appendJsonString(out, materials->*column.text);
+      else if (column.number) appendJsonString(out, shortestNumber(materials->*column.number));
+      else appendJsonString(out, materials->code == DesignCode::file ? "" : designCodeKey(materials->code));
+    }
+  }
+  out += '}';
+}
+
+void appendNumberPair(std::string& out, double a, double b) {
+  out += '[';
+  out += std::isfinite(a) ? shortestNumber(a) : "null";
+  out += ',';
+  out += std::isfinite(b) ? shortestNumber(b) : "null";
+  out += ']';
+}
+
+/// The section's twelve nodes, those outside the exact domain and the N range.
+void appendResistance(std::string& out, const SectionResistance& r) {
+  out += ",\"nodes\":[";
+  for (size_t k = 0; k < r.nodes.size(); ++k) {
+    if (k) out += ',';
+    appendNumberPair(out, r.nodes[k].axialForce, r.nodes[k].moment);
+  }
+  out += "],\"unsafeNodes\":[";
+  for (size_t k = 0; k < r.unsafeNodes.size(); ++k) {
+    if (k) out += ',';
+    out += "{\"node\":" + std::to_string(r.unsafeNodes[k].node) + ",\"utilisation\":" +
+           shortestNumber(r.unsafeNodes[k].utilisation) + ",\"warning\":";
+    appendJsonString(out, unsafeNodeWarning(r.unsafeNodes[k]));
+    out += '}';
+  }
+  out += ']';
+}
+
+/// The rows of one picture and one report page: the batch's group, the
+/// consecutive sound rows that share the first one's section.
+size_t firstGroupSize() {
+  size_t n = 0;
+  while (n < page.records.size() && page.records[n].error.empty() && page.records[n].resistance &&
+         page.records[n].resistance == page.records.front().resistance)
+    ++n;
+  return n;
+}
+
+std::string groupSvg() {
+  const size_t n = firstGroupSize();
+  if (n == 0) return {};
+  std::vector<ActionPoint> actions;
+  for (size_t k = 0; k < n; ++k)
+    actions.push_back({page.records[k].nEd, page.records[k].mEd, page.records[k].check.verified,
+                       n > 1 ? std::to_string(page.records[k].row) : std::string()});
+  const BatchRecord& first = page.records.front();
+  return domainSvg(first.project, exactBoundary(first.resistance->domain), first.resistance->nodes, actions);
+}
+
+std::string report(std::string_view date, std::string_view version) {
+  const size_t n = firstGroupSize();
+  BatchCounts counts;
+  for (const BatchRecord& r : page.records) countRecord(counts, r);
+  std::vector<ReportEntry> entries;
+  for (size_t k = 0; k < page.records.size(); ++k)
+    entries.push_back(ReportEntry{&page.records[k], &page.sections[k], {}, page.readNumbers[k]});
+  std::string project = page.records.empty() ? std::string() : page.records.front().project;
+  std::string out = reportBeginning(date, version, counts, page.code, project);
+  for (size_t k = 0; k < entries.size(); ++k) out += reportSummaryRow(entries[k], static_cast<long long>(k) + 1);
+  out += reportSummaryEnd();
+  if (n > 0) {
+    entries.front().svg = groupSvg();
+    const std::vector<ReportEntry> group(entries.begin(), entries.begin() + static_cast<long>(n));
+    out += n == 1 ? reportSection(group.front(), 1) : reportSectionOfCombinations(group, 1);
+  }
+  for (size_t k = n; k < entries.size(); ++k) out += reportSection(entries[k], static_cast<long long>(k) + 1);
+  out += reportEnd();
+  return out;
+}
+
+}  // namespace
+
+/// A buffer of `size` bytes for the next call's input.
+PAGE_EXPORT(pageInput) char* pageInput(size_t size) {
+  page.input.assign(size, 0);
+  return page.input.data();
+}
+
+PAGE_EXPORT(pageAnswer) const char* pageAnswer() { return page.answer.data(); }
+PAGE_EXPORT(pageAnswerSize) size_t pageAnswerSize() { return page.answer.size(); }
+
+/// Checks the section table in the input (its name, `nameSize` bytes, then
+/// its text) under the run's code (0 the file's parameters, 1 NTC 2018, 2
+/// EC2), as the batch would. The answer, JSON: the table's own problem, and
+/// for each row its values, its error, its record as the batch's JSON line,
+/// the bounds check of the interactive program; the first sound section's
+/// nodes.
+PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
+  const std::string name(inputPart(0, nameSize));
+  const std::string_view text = inputPart(nameSize, page.input.size() - std::min(nameSize, page.input.size()));
+  page.records.clear();
+  page.sections.clear();
+  page.readNumbers.clear();
+  page.code = codeOf(code);
+  SectionTableReader reader;
+  TableStatus status = startSectionTable(reader, sourceOf(text));
+  const bool materialsShown = page.code != DesignCode::file || reader.hasMaterialColumns;
+  std::string rows;
+  std::shared_ptr<const SectionResistance> resistance;  // the last one, reused while the section stays
+  SectionData resistanceOf;
+  MaterialModel resistanceMaterials;
+  TableRow row;
+  while (status == TableStatus::row && (status = readSectionTableRow(reader, row)) == TableStatus::row) {
+    BatchRecord r;
+    r.source = name;
+    r.kind = SourceKind::tableRow;
+    r.row = row.number;
+    r.project = row.section.projectName;
+    r.materialsShown = materialsShown;
+    // A row the reader refused has no actions to show, as in the batch.
+    r.hasActions = row.error.empty();
+    r.nEd = row.section.designAxialForce;
+    r.mEd = row.section.designMoment;
+    std::string problem = row.error;
+    if (problem.empty()) {
+      SectionCheck soundness = checkSectionSoundness(row.section);
+      if (soundness.soundness == SectionSoundness::unsound) problem = soundness.problem;
+    }
+    if (problem.empty()) {
+      MaterialsResult materials = resolveMaterials(row.section, materialChoiceOf(page.code, &row));
+      if (!materials.resolved) {
+        problem = materials.problem;
+      } else {
+        r.materials = std::make_shared<const MaterialsUsed>(materials.used);
+        if (!resistance || !haveSameResistance(resistanceOf, row.section) ||
+            !haveSameMaterials(resistanceMaterials, materials.used.model)) {
+          resistance = std::make_shared<const SectionResistance>(assessResistance(row.section, materials.used.model));
+          resistanceOf = row.section;
+          resistanceMaterials = materials.used.model;
+        }
+        r.resistance = resistance;
+        r.check = checkActions(*resistance, r.nEd, r.mEd);
+      }
+    }
+    if (!problem.empty()) r.error = recordPlace(r) + ": " + problem;
+    if (!rows.empty()) rows += ',';
+    rows += "{\"row\":" + std::to_string(row.number) + ",\"problem\":";
+    appendJsonString(rows, problem);
+    rows += ",\"values\":";
+    appendValues(rows, row.section, row.project, row.label, row.readNumbers, &row.materials);
+    rows += ",\"record\":";
+    std::string line = jsonLine(r);
+    line.pop_back();
+    appendJsonString(rows, line);
+    rows += ",\"bounds\":";
+    appendJsonString(rows, r.resistance ? latin1ToUtf8(boundsMessage(isWithinNodeBounds(r.resistance->nodes, r.nEd, r.mEd)))
+                                        : std::string());
+    rows += '}';
+    page.records.push_back(std::move(r));
+    page.sections.push_back(row.section);
+    page.readNumbers.push_back(row.readNumbers);
+  }
+  page.answer = "{\"problem\":";
+  appendJsonString(page.answer, status == TableStatus::badHeader || status == TableStatus::readFailed ? reader.problem
+                                : page.records.empty() ? "la tabella non ha righe di dati sotto l'intestazione"
+                                                       : "");
+  page.answer += ",\"materialsShown\":";
+  page.answer += materialsShown ? "true" : "false";
+  page.answer += ",\"rows\":[" + rows + "]";
+  for (const BatchRecord& r : page.records)
+    if (r.resistance) {
+      appendResistance(page.answer, *r.resistance);
+      break;
+    }
+  page.answer += '}';
+}
+
+/// Reads the 17-line data file in the input (its name, `nameSize` bytes,
+/// then its bytes) with the interactive program's reader. The answer, JSON:
+/// the reader's failure and where, or the section's values.
+PAGE_EXPORT(pageReadDataFile) void pageReadDataFile(size_t nameSize) {
+  const std::string name(inputPart(0, nameSize));
+  const std::string_view text = inputPart(nameSize, page.input.size() - std::min(nameSize, page.input.size()));
+  SectionData section;
+  SectionReadResult read = parseSectionData(sourceOf(text), name, section);
+  page.answer = "{\"problem\":";
+  appendJsonString(page.answer, read.status == SectionReadStatus::read ? std::string() : read.failure + ": " + read.detail);
+  page.answer += ",\"values\":";
+  appendValues(page.answer, section, latin1ToUtf8(section.projectName), {}, allSectionNumbers, nullptr);
+  page.answer += '}';
+}
+
+/// The files of the last check: 0 its JSON lines, 1 its CSV, 2 the SVG
+/// picture, 3 "Dati Dominio N-M.csv" of the first sound row, 4 the report
+/// (the input holds its date, then the program's name and version after a
+/// line feed). An empty answer when there is nothing to make it from.
+PAGE_EXPORT(pageFile) void pageFile(int kind) {
+  page.answer.clear();
+  switch (kind) {
+  case 0:
+    for (const BatchRecord& r : page.records) page.answer += jsonLine(r);
+    break;
+  case 1:
+    if (page.records.empty()) break;
+    page.answer = csvHeader(page.records.front().materialsShown);
+    for (const BatchRecord& r : page.records) page.answer += csvLine(r);
+    break;
+  case 2: page.answer = groupSvg(); break;
+  case 3:
+    for (const BatchRecord& r : page.records)
+      if (r.resistance) {
+        // The interactive program's bytes: a single-byte title.
+        page.answer = domainTableText(utf8ToLatin1(r.project), r.resistance->nodes);
+        break;
+      }
+    break;
+  case 4: {
+    const std::string_view text = inputPart(0, page.input.size());
+    const size_t split = std::min(text.find('\n'), text.size());
+    page.answer = report(text.substr(0, split), text.substr(std::min(split + 1, text.size())));
+    break;
+  }
+  default: break;
+  }
+}

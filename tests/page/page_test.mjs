@@ -1,0 +1,278 @@
+// The offline page in headless Chromium, opened from a file with every
+// network request blocked and counted: typed, fed files, read back, and
+// compared with the batch byte for byte.
+//   node --test tests/page/   (after the page and the batch are built)
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const pagePath = process.env.DOMINIO_PAGE || join(root, 'build/dominio-mn.html');
+const batchPath = process.env.DOMINIO_BATCH || join(root, 'build/dominio-mn-batch');
+const pageUrl = 'file://' + pagePath;
+const folder = mkdtempSync(join(tmpdir(), 'dominio-pagina-'));
+let browser;
+let networkRequests = [];
+
+before(async () => {
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'],
+  });
+});
+after(async () => {
+  await browser?.close();
+  rmSync(folder, { recursive: true, force: true });
+});
+
+/** A new tab on the page (with `fragment`), every request outside the file counted and refused; in
+ *  a browser context of its own (a fresh local storage) unless given one. */
+async function openPage(fragment = '', context = null, viewport = { width: 1280, height: 800 }) {
+  const page = await (context || await browser.createBrowserContext()).newPage();
+  await page.setViewport(viewport);
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    const url = request.url();
+    if (url.startsWith('file://') || url.startsWith('data:') || url.startsWith('blob:')) request.continue();
+    else { networkRequests.push(url); request.abort(); }
+  });
+  const failures = [];
+  page.on('pageerror', (error) => failures.push(error.message));
+  page.failures = failures;
+  await page.goto(pageUrl + fragment);
+  await page.waitForSelector('html[data-pronta]', { timeout: 10000 });
+  return page;
+}
+
+const batch = (args, cwd = folder) => spawnSync(batchPath, args, { cwd, encoding: 'utf8', maxBuffer: 1 << 28 });
+const resultRows = (page) => page.$$eval('#tabella-esiti tbody tr', (rows) =>
+  rows.map((row) => ({ cells: [...row.cells].map((c) => c.textContent), record: row.dataset.record })));
+
+/** Replaces a field's text as typed, one key at a time. */
+async function typeInto(page, selector, text) {
+  await page.click(selector, { clickCount: 3 });
+  await page.keyboard.press('Backspace');
+  await page.type(selector, text);
+}
+
+test('the page is one file under 600 KB that works offline and is ready at once', async () => {
+  const size = statSync(pagePath).size;
+  assert.ok(size < 600 * 1024, `${size} bytes`);
+  const html = readFileSync(pagePath, 'utf8');
+  assert.doesNotMatch(html, /\b(src|href)="https?:/, 'nothing from elsewhere');
+  const page = await openPage();
+  const ready = await page.evaluate(() => window.dominio.readyAt);
+  console.log(`# page: ${Math.round(size / 1024)} KB, first result painted ${ready.toFixed(0)} ms after the start of loading`);
+  assert.deepEqual(page.failures, []);
+  await page.close();
+});
+
+test('the worked example typed field by field gives the batch\'s numbers', async () => {
+  const page = await openPage('#N_Ed=&M_Ed=');
+  const values = { project: 'Trave T1', b: '300', h: '500', c_top: '40', c_bot: '40', A_top: '942', A_bot: '1256',
+                   fyk: '430', Rck: '30', eps_cu: '-0,0035', eps_su: '0,01', kc: '0,85' };
+  for (const [name, text] of Object.entries(values)) await typeInto(page, `#campo-${name}`, text);
+  await typeInto(page, '#combinazioni input[name="N_Ed"]', '-1000');
+  await typeInto(page, '#combinazioni input[name="M_Ed"]', '290');
+  const [row] = await resultRows(page);
+  // η(−1000, 290) = 1.0393485 with the file's parameters: not verified.
+  assert.equal(row.cells[6], '1,039');
+  assert.equal(row.cells[7], 'NON verificata');
+  assert.equal(row.cells[5], '274,37');
+  const record = JSON.parse(row.record);
+  assert.ok(Math.abs(record.utilisation - 1.0393485) < 1e-6, String(record.utilisation));
+  // The same table through the batch: the same line, byte for byte.
+  const table = await page.evaluate(() => window.dominio.tableText());
+  writeFileSync(join(folder, 'sezione.csv'), table);
+  assert.equal(row.record + '\n', batch(['--format', 'jsonl', 'sezione.csv']).stdout);
+  assert.match(await page.$eval('#limiti', (e) => e.textContent), /Il punto Nz-Mx rientra nei limiti massimi del dominio N-M, verrà disegnato a video\./);
+  // Hovering a point tells its values.
+  await page.hover('#azioni circle');
+  assert.match(await page.$eval('#suggerimento', (e) => (e.hidden ? '' : e.textContent)), /η = 1,039: NON verificata/);
+  await page.close();
+});
+
+test('a bad field shows the reader\'s message there and no stale result', async () => {
+  const page = await openPage();
+  assert.equal((await resultRows(page)).length, 2);
+  await typeInto(page, '#campo-b', '3oo');
+  assert.equal(await page.$eval('#campo-b', (e) => e.getAttribute('aria-invalid')), 'true');
+  assert.equal(await page.$eval('#campo-b-errore', (e) => e.textContent), 'colonna b: "3oo" non è un numero');
+  assert.equal((await resultRows(page)).length, 0);
+  assert.equal(await page.$('#grafico svg'), null);
+  assert.ok(await page.$eval('button[data-file="0"]', (e) => e.disabled));
+  // A combination's own bad value is marked in its row; covers deeper than h at theirs.
+  await typeInto(page, '#campo-b', '300');
+  await typeInto(page, '#combinazioni tr:nth-child(2) input[name="M_Ed"]', '2x');
+  assert.equal(await page.$eval('#combinazioni tr:nth-child(2) input[name="M_Ed"]', (e) => e.getAttribute('aria-invalid')), 'true');
+  await typeInto(page, '#combinazioni tr:nth-child(2) input[name="M_Ed"]', '290');
+  await typeInto(page, '#campo-c_top', '480');
+  assert.match(await page.$eval('#campo-c_bot-errore', (e) => e.textContent), /^c_top \+ c_bot = 520 deve essere minore di h = 500/);
+  await typeInto(page, '#campo-c_top', '40');
+  assert.equal((await resultRows(page)).length, 2);
+  assert.ok(!(await page.$eval('button[data-file="0"]', (e) => e.disabled)));
+  assert.deepEqual(page.failures, []);
+  await page.close();
+});
+
+test('a data file picked and a table dropped are read by the programs\' readers', async () => {
+  const page = await openPage();
+  const picker = await page.$('#apri');
+  await picker.uploadFile(join(root, 'examples/trave.txt'));
+  await page.waitForFunction(() => document.querySelector('#campo-project').value === 'Trave T1 - sezione in campata');
+  assert.equal(await page.evaluate(() => window.dominio.tableName), 'trave.csv');
+  assert.deepEqual((await resultRows(page)).map((r) => r.cells[7]), ['verificata']);
+  // A data file that ends early: the reader's message.
+  writeFileSync(join(folder, 'corto.txt'), 'Trave\n300\n500\n');
+  await picker.uploadFile(join(folder, 'corto.txt'));
+  await page.waitForFunction(() => document.querySelector('#messaggio-file').textContent.startsWith('corto.txt: Invalid input'));
+  // A table dropped on the page: its first section's rows become the combinations.
+  const table = readFileSync(join(root, 'examples/sezioni.csv'), 'latin1');
+  await page.evaluate((text) => {
+    const data = new DataTransfer();
+    data.items.add(new File([text], 'sezioni.csv', { type: 'text/csv' }));
+    document.querySelector('main').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, table);
+  await page.waitForFunction(() => window.dominio.tableName === 'sezioni.csv');
+  const rows = await resultRows(page);
+  const batchLines = batch(['--format', 'jsonl', join(root, 'examples/sezioni.csv')]).stdout.split('\n');
+  assert.ok(rows.length >= 1);
+  rows.forEach((row, k) => assert.equal(row.record.replace('"source":"sezioni.csv"', ''),
+                                        batchLines[k].replace(/"source":"[^"]*"/, '')));
+  await page.close();
+});
+
+test('the files the page writes are the programs\' files, byte for byte', async () => {
+  const downloads = join(folder, 'scaricati');
+  const page = await openPage('', await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: downloads } }));
+  for (const kind of ['tabella', '3', '2', '1', '0']) await page.click(`button[data-file="${kind}"]`);
+  const expected = ['Dati Dominio N-M.csv', 'sezione-1.svg', 'sezione-risultati.csv', 'sezione-risultati.jsonl', 'sezione.csv'];
+  for (let wait = 0; wait < 100 && !expected.every((name) => existsSync(join(downloads, name))); ++wait)
+    await new Promise((done) => setTimeout(done, 50));
+  assert.deepEqual(readdirSync(downloads).sort(), expected);
+  const file = (name) => readFileSync(join(downloads, name));
+  const run = (args) => spawnSync(batchPath, args, { cwd: downloads, maxBuffer: 1 << 28 });
+  assert.deepEqual(file('sezione-risultati.jsonl'), run(['--format', 'jsonl', 'sezione.csv']).stdout);
+  assert.deepEqual(file('sezione-risultati.csv'), run(['--format', 'csv', 'sezione.csv']).stdout);
+  run(['--svg', 'svg', '--tables', 'tabelle', 'sezione.csv']);
+  assert.deepEqual(file('sezione-1.svg'), readFileSync(join(downloads, 'svg/sezione-1.svg')));
+  assert.deepEqual(file('Dati Dominio N-M.csv'), readFileSync(join(downloads, 'tabelle/sezione-1.csv')));
+  // The report: the batch's, but for the date and the program's name.
+  run(['--report', 'relazione.html', 'sezione.csv']);
+  const report = Buffer.from(await page.evaluate(() => [...window.dominio.fileOfCheck(4)])).toString('utf8');
+  const withoutDate = (text) => text.replace(/Data: [^&]*&middot; Programma: [^<]*/, '').replace(/@top-right \{ content: "[^"]*"/, '');
+  assert.equal(withoutDate(report), withoutDate(readFileSync(join(downloads, 'relazione.html'), 'utf8')));
+  assert.match(report, /Programma: dominio-mn\.html \d/);
+  await page.close();
+});
+
+/** A random table of 1000 rows: sections of every shape, codes, classes and bad rows among them. */
+function randomTable() {
+  let seed = 20261216;
+  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  const between = (low, high, decimals) => (low + (high - low) * random()).toFixed(decimals);
+  const lines = ['project;label;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc;norma;cls;acciaio;legge_acciaio'];
+  for (let k = 0; k < 1000; ++k) {
+    const h = between(200, 1200, 0);
+    lines.push([`Sezione ${k}`, pick(['', 'SLU']), between(150, 800, 0), h, between(20, 80, 0), between(20, 80, 0),
+                pick(['0', between(0, 4000, 1)]), between(0, 4000, 1), pick(['430', '450', between(300, 500, 2)]),
+                between(20, 60, 1), between(-8000, 3000, 2), between(-900, 900, 4), pick(['-0.0035', between(-0.0045, -0.0025, 5)]),
+                pick(['0.01', '0.0675', between(0.002, 0.08, 4)]), pick(['0.85', '1', '0.7']), pick(['', '', 'ntc2018', 'ec2']),
+                pick(['', '', 'C25/30', 'C45/55', 'C70/85', 'C90/105', 'C33/41']), pick(['', 'B450C', 'B450A']),
+                pick(['', '', 'a', 'b', 'c'])].join(';'));
+  }
+  return lines.join('\n') + '\n';
+}
+
+test('a random 1000-row table gives the batch\'s JSON lines, every field equal', async () => {
+  const table = randomTable();
+  writeFileSync(join(folder, 'casuale.csv'), table);
+  const expected = batch(['--format', 'jsonl', 'casuale.csv']).stdout;
+  const page = await openPage();
+  const lines = await page.evaluate((text) => window.dominio.checkTable(text, 'casuale.csv').rows.map((r) => r.record + '\n').join(''), table);
+  const got = lines.split('\n'), want = expected.split('\n');
+  assert.equal(got.length, 1001);
+  for (let k = 0; k < want.length; ++k) assert.equal(got[k], want[k], `row ${k + 1}`);
+  assert.ok(want.filter((line) => line.includes('"code":"ec2"') && line.includes('"error":null')).length > 50);
+  await page.close();
+});
+
+test('by keyboard alone: labels, tab order, Enter adds a combination', async () => {
+  const page = await openPage();
+  const unlabelled = await page.$$eval('input, select, button', (all) =>
+    all.filter((e) => !e.labels?.length && !e.getAttribute('aria-label') && !e.textContent.trim()).map((e) => e.outerHTML));
+  assert.deepEqual(unlabelled, []);
+  const order = [];
+  for (let k = 0; k < 16; ++k) {
+    await page.keyboard.press('Tab');
+    order.push(await page.evaluate(() => document.activeElement.id || document.activeElement.name));
+  }
+  const fields = ['campo-project', 'campo-b', 'campo-h', 'campo-c_top', 'campo-c_bot', 'campo-A_top', 'campo-A_bot'];
+  assert.deepEqual(order.filter((id) => fields.includes(id)), fields);
+  await page.focus('#combinazioni tr:last-child input[name="M_Ed"]');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => document.activeElement.name), 'label');
+  await page.keyboard.type('SLU 3');
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('-2000');
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('100');
+  const rows = await resultRows(page);
+  assert.equal(rows.length, 3);
+  assert.deepEqual(rows[2].cells.slice(1, 4), ['SLU 3', '-2000,00', '100,00']);
+  await page.close();
+});
+
+test('a link carries the section; the page keeps it and remembers the last one', async () => {
+  const link = '#project=Trave%20T1&b=300&h=500&c_top=40&c_bot=40&A_top=942&A_bot=1256&fyk=430&Rck=30&eps_cu=-0.0035' +
+               '&eps_su=0.01&kc=0.85&N_Ed=-1000&M_Ed=200&N_Ed=-1000&M_Ed=290';
+  const context = await browser.createBrowserContext();
+  const page = await openPage(link, context);
+  assert.deepEqual((await resultRows(page)).map((r) => r.cells[7]), ['verificata', 'NON verificata']);
+  await typeInto(page, '#campo-b', '350,5');
+  await page.waitForFunction(() => location.hash.includes('&b=350.5&'));
+  await page.close();
+  const again = await openPage('', context);
+  assert.equal(await again.$eval('#campo-b', (e) => e.value), '350.5');
+  assert.equal((await resultRows(again)).length, 2);
+  await again.close();
+});
+
+test('recomputed and redrawn within a frame for ten combinations; screenshots', async () => {
+  const link = '#project=P&b=300&h=500&c_top=40&c_bot=40&A_top=942&A_bot=1256&fyk=430&Rck=30&eps_cu=-0.0035&eps_su=0.01&kc=0.85' +
+               Array.from({ length: 10 }, (_, k) => `&N_Ed=${-2000 + 250 * k}&M_Ed=${50 + 20 * k}`).join('');
+  const page = await openPage(link);
+  // Each edit: the script's work (check, results, diagram), and the time until the frame after
+  // it has been drawn (which includes the wait for that frame).
+  const [work, painted] = await page.evaluate(async () => {
+    const input = document.querySelector('#campo-b');
+    const work = [], painted = [];
+    for (let k = 0; k < 30; ++k) {
+      await new Promise((frame) => requestAnimationFrame(frame));
+      const start = performance.now();
+      input.value = String(300 + (k % 7));
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      work.push(performance.now() - start);
+      await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+      painted.push(performance.now() - start);
+    }
+    return [work.sort((a, b) => a - b), painted.sort((a, b) => a - b)];
+  });
+  console.log(`# an edit with 10 combinations: script ${work[15].toFixed(1)} ms (median), next frame drawn after ` +
+              `${painted[15].toFixed(1)} ms (median), ${painted[29].toFixed(1)} ms (worst)`);
+  assert.equal((await resultRows(page)).length, 10);
+  await page.screenshot({ path: join(root, 'build/pagina-1280.png') });
+  await page.setViewport({ width: 768, height: 1024 });
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 768), 'no sideways scrolling at 768 px');
+  await page.screenshot({ path: join(root, 'build/pagina-768.png') });
+  assert.deepEqual(networkRequests, [], 'no request left the page');
+  await page.close();
+});
