@@ -563,6 +563,14 @@ TEST_F(BatchTest, TheReportShowsTheStrainStateAtFailure) {
                             "-373,9", "304,3"})
     EXPECT_NE(state.find(value), std::string::npos) << value;
   EXPECT_NE(report.find("-2\xe2\x80\xaf" "806,08"), std::string::npos) << "NRd,min with its thousands apart";
+  // MEd < 0: the state at MRd−, the bottom edge compressed, x from it.
+  writeFile(folder, "negativo.txt", replaceLine(workedExampleFile, 11, "-200"));
+  ASSERT_EQ(batch("--report n.html negativo.txt").status, 0);
+  const std::string negative = readFile(folder + "/n.html");
+  const std::string lowest = negative.substr(negative.find("Stato di deformazione a rottura (M<sub>Rd\xe2\x88\x92</sub>"));
+  for (const char* value : {"<td class=\"n\">B</td>", "x dal bordo inferiore", "274,7", "0,597", "2,87", "2,36", "-2,99",
+                            "-3,50", "373,9", "-373,9"})
+    EXPECT_NE(lowest.find(value), std::string::npos) << value;
   // The cross-section to scale: each layer of bars at its cover.
   const std::string drawing = report.substr(report.find("<svg class=\"sezione\""));
   auto attribute = [&](const std::string& element, const std::string& name) {
