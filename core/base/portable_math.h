@@ -22,7 +22,7 @@ inline double portableHypot(double x, double y) {
 
 /// e^t from IEEE operations alone: t = k·ln 2 + r with |r| ≤ ln 2 / 2 (ln 2
 /// in two parts, so that r is exact), e^r by its Taylor polynomial of degree
-/// 14 (Horner's scheme, the coefficients 1/j! as constants), then 2^k.
+/// 13 (the coefficients 1/j! as constants), then 2^k.
 inline double portableExp(double t) {
   if (std::isnan(t)) return t;
   if (t > 709.8) return HUGE_VAL;
@@ -32,11 +32,16 @@ inline double portableExp(double t) {
   constexpr double shifter = 6755399441055744.0;
   const double k = (t * 1.44269504088896338700 + shifter) - shifter;
   const double r = (t - k * ln2High) - k * ln2Low;
-  constexpr double inverseFactorials[] = {1.0, 1.0, 1.0 / 2, 1.0 / 6, 1.0 / 24, 1.0 / 120, 1.0 / 720, 1.0 / 5040,
-                                          1.0 / 40320, 1.0 / 362880, 1.0 / 3628800, 1.0 / 39916800,
-                                          1.0 / 479001600, 1.0 / 6227020800, 1.0 / 87178291200};
-  double sum = inverseFactorials[14];
-  for (int j = 13; j >= 0; --j) sum = sum * r + inverseFactorials[j];
+  // Estrin's scheme: pairs, then pairs of pairs, so that the products do
+  // not wait on each other one by one.
+  constexpr double c[] = {1.0, 1.0, 1.0 / 2, 1.0 / 6, 1.0 / 24, 1.0 / 120, 1.0 / 720, 1.0 / 5040,
+                          1.0 / 40320, 1.0 / 362880, 1.0 / 3628800, 1.0 / 39916800,
+                          1.0 / 479001600, 1.0 / 6227020800};
+  const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+  const double p01 = c[0] + c[1] * r, p23 = c[2] + c[3] * r, p45 = c[4] + c[5] * r, p67 = c[6] + c[7] * r;
+  const double p89 = c[8] + c[9] * r, p1011 = c[10] + c[11] * r, p1213 = c[12] + c[13] * r;
+  const double q0 = p01 + p23 * r2, q1 = p45 + p67 * r2, q2 = p89 + p1011 * r2;
+  const double sum = (q0 + q1 * r4) + (q2 + p1213 * r4) * r8;
   // ×2^k by the exponent's bits, in two steps where 2^k alone is out of range.
   const int64_t power = static_cast<int64_t>(k);
   const int64_t half = power / 2;
@@ -46,8 +51,8 @@ inline double portableExp(double t) {
 }
 
 /// ln x for x > 0 from IEEE operations alone: x = m·2^e with m in
-/// [√½, √2), ln m = 2·atanh(s), s = (m − 1)/(m + 1), by its series to s^25
-/// (|s| < 0.172: the rest is below 1e-19), Horner's scheme.
+/// [√½, √2), ln m = 2·atanh(s), s = (m − 1)/(m + 1), by its series to s^19
+/// (|s| < 0.172: the rest is below 1e-17 of it).
 inline double portableLog(double x) {
   if (std::isnan(x) || x < 0) return NAN;
   if (x == 0) return -HUGE_VAL;
@@ -60,10 +65,11 @@ inline double portableLog(double x) {
   double m = std::bit_cast<double>((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
   if (m > 1.41421356237309504880) m *= 0.5, ++e;
   const double s = (m - 1) / (m + 1), s2 = s * s;
-  constexpr double inverseOdds[] = {1.0, 1.0 / 3, 1.0 / 5, 1.0 / 7, 1.0 / 9, 1.0 / 11, 1.0 / 13,
-                                    1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21, 1.0 / 23, 1.0 / 25};
-  double series = inverseOdds[12];
-  for (int j = 11; j >= 1; --j) series = series * s2 + inverseOdds[j];
+  // 1/3 + s²/5 + … + s¹⁶/19 by Estrin's scheme, as for the exponential.
+  constexpr double c[] = {1.0 / 3, 1.0 / 5, 1.0 / 7, 1.0 / 9, 1.0 / 11, 1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19};
+  const double s4 = s2 * s2, s8 = s4 * s4;
+  const double p01 = c[0] + c[1] * s2, p23 = c[2] + c[3] * s2, p45 = c[4] + c[5] * s2, p67 = c[6] + c[7] * s2;
+  const double series = (p01 + p23 * s4) + ((p45 + p67 * s4) + c[8] * s8) * s8;
   // 2s + 2s·s²·(1/3 + …): the leading term kept apart, for accuracy.
   const double twiceS = 2 * s;
   constexpr double ln2High = 0.693147180369123816490, ln2Low = 1.90821492927058770002e-10;

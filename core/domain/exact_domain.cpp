@@ -493,7 +493,18 @@ ExactDomain prepareExactDomain(const SectionData& s, const MaterialModel& materi
       for (int i = 1; i <= samples; ++i)
         if (domain.samples[k][i].axialForce < domain.samples[k][best].axialForce) best = i;
       auto n = [&](double t) { return pointOnBoundary(domain, k, t).axialForce; };
-      const double t = minimise(n, sampleParameter(std::max(best - 1, 0)), sampleParameter(std::min(best + 1, samples)));
+      const double low = sampleParameter(std::max(best - 1, 0)), high = sampleParameter(std::min(best + 1, samples));
+      // N is convex along the branch: where its least sample is an end of it
+      // and N grows just inside that end (within what the search would
+      // reach), the end is the least, and no search is needed.
+      if (best == 0 || best == samples) {
+        const double step = 4e-9 * (high - low);
+        if (n(best == 0 ? low + step : high - step) >= domain.samples[k][best].axialForce) {
+          if (domain.samples[k][best].axialForce < domain.atAxialMin.axialForce) domain.atAxialMin = domain.samples[k][best];
+          continue;
+        }
+      }
+      const double t = minimise(n, low, high);
       DomainNode p = pointOnBoundary(domain, k, t);
       if (domain.samples[k][best].axialForce <= p.axialForce) p = domain.samples[k][best];
       else branchMinimum[k] = t;
