@@ -70,7 +70,9 @@ struct Integral {
 void addPowerSegment(const ExactDomain& domain, double strain, double slope, double half, double middle,
                      Integral& sum) {
   const double n = domain.exponent;
-  const double vm = 1 - strain / domain.peakStrain, dv = -slope / domain.peakStrain;
+  // Products by reciprocals worked out once: this runs for every segment of
+  // every plane under a code's concrete.
+  const double vm = 1 - strain * domain.inversePeakStrain, dv = -slope * domain.inversePeakStrain;
   double powerIntegral = 0, momentIntegral = 0;  // ∫v^n ds and ∫s·v^n ds over [−half, half]
   const double spread = std::fabs(dv * half);
   if (spread <= 0.25 * vm) {
@@ -88,10 +90,15 @@ void addPowerSegment(const ExactDomain& domain, double strain, double slope, dou
     powerIntegral *= base;
     momentIntegral *= base;
   } else {
-    const double a = std::max(vm - dv * half, 0.0), b = std::max(vm + dv * half, 0.0);
+    // An end at the zero strain or at the peak strain (where evaluatePlane
+    // cuts) has v = 1 or 0 but for rounding: taken as such, its power needs
+    // no work and is exact.
+    auto snapped = [](double v) { return v < 1e-14 ? 0.0 : std::fabs(v - 1) < 1e-14 ? 1.0 : v; };
+    const double a = snapped(vm - dv * half), b = snapped(vm + dv * half);
     const double a1 = portablePow(a, n + 1), b1 = portablePow(b, n + 1);
-    powerIntegral = (b1 - a1) / ((n + 1) * dv);
-    momentIntegral = ((b1 * b - a1 * a) / (n + 2) - vm * (b1 - a1) / (n + 1)) / (dv * dv);
+    const double inverseSlope = 1 / dv, first = (b1 - a1) * domain.inverseExponentPlusOne;
+    powerIntegral = first * inverseSlope;
+    momentIntegral = ((b1 * b - a1 * a) * domain.inverseExponentPlusTwo - vm * first) * (inverseSlope * inverseSlope);
   }
   const double force = domain.fcd * (2 * half - powerIntegral);
   sum.force += force;
@@ -456,6 +463,9 @@ ExactDomain prepareExactDomain(const SectionData& s, const MaterialModel& materi
   domain.fyd = material.fyd;
   domain.peakStrain = material.peakStrain;
   domain.exponent = material.exponent;
+  domain.inversePeakStrain = 1 / material.peakStrain;
+  domain.inverseExponentPlusOne = 1 / (material.exponent + 1);
+  domain.inverseExponentPlusTwo = 1 / (material.exponent + 2);
   domain.hardening = material.hardening;
   domain.ultimateStrain = material.ultimateStrain;
   domain.steelLimit = material.steelLimit;

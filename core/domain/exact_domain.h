@@ -75,6 +75,8 @@ struct ExactDomain {
   double compressedTopBarRatio = 0;     ///< h over the bottom bar's depth
   double compressedBottomBarRatio = 0;  ///< h over the top bar's height above the bottom
   double pivotRatio = 0;                ///< pivot C's depth over the rest of h
+  double inversePeakStrain = 0;         ///< 1/εc2, and 1/(n + 1), 1/(n + 2) for the power law's integrals
+  double inverseExponentPlusOne = 0, inverseExponentPlusTwo = 0;
   /// The boundary loop in six branches: for the compressed zone at the top,
   /// pivot A, B, C; then at the bottom, C, B, A (each parameter runs 0..1).
   static constexpr int branchCount = 6;
