@@ -43,11 +43,11 @@
   const storageKey = 'dominio-mn.sezione';
   const $ = (selector, root = document) => root.querySelector(selector);
 
-  // The core: gunzipped from the page itself, with the three WASI calls it makes.
+  // The core, from the page itself, with the three WASI calls it makes. Kept
+  // uncompressed: unzipping it in the browser cost 50 to 100 ms at the start.
   const text = atob($('#modulo-wasm').textContent.trim());
-  const packed = new Uint8Array(text.length);
-  for (let k = 0; k < text.length; ++k) packed[k] = text.charCodeAt(k);
-  const unpacked = await new Response(new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
+  const module = new Uint8Array(text.length);
+  for (let k = 0; k < text.length; ++k) module[k] = text.charCodeAt(k);
   let memory = null;
   const wasi = {
     fd_write(fd, iovs, count, written) {
@@ -60,7 +60,7 @@
     fd_close: () => 0,
     fd_seek: () => 70, // ESPIPE: the core never seeks
   };
-  const { instance } = await WebAssembly.instantiate(unpacked, { wasi_snapshot_preview1: wasi });
+  const { instance } = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi });
   const core = instance.exports;
   memory = core.memory;
   core._initialize();

@@ -250,24 +250,26 @@ test('recomputed and redrawn within a frame for ten combinations; screenshots', 
   const link = '#project=P&b=300&h=500&c_top=40&c_bot=40&A_top=942&A_bot=1256&fyk=430&Rck=30&eps_cu=-0.0035&eps_su=0.01&kc=0.85' +
                Array.from({ length: 10 }, (_, k) => `&N_Ed=${-2000 + 250 * k}&M_Ed=${50 + 20 * k}`).join('');
   const page = await openPage(link);
-  // Each edit: the script's work (check, results, diagram), and the time until the frame after
-  // it has been drawn (which includes the wait for that frame).
+  // Each edit made as a frame begins: the script's work (check, results, diagram), and the time
+  // until that frame has been drawn with it (the first task after the frame).
   const [work, painted] = await page.evaluate(async () => {
     const input = document.querySelector('#campo-b');
     const work = [], painted = [];
+    const channel = new MessageChannel();
     for (let k = 0; k < 30; ++k) {
-      await new Promise((frame) => requestAnimationFrame(frame));
-      const start = performance.now();
-      input.value = String(300 + (k % 7));
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-      work.push(performance.now() - start);
-      await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-      painted.push(performance.now() - start);
+      await new Promise((done) => requestAnimationFrame(() => {
+        const start = performance.now();
+        input.value = String(300 + (k % 7));
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        work.push(performance.now() - start);
+        channel.port1.onmessage = () => { painted.push(performance.now() - start); done(); };
+        channel.port2.postMessage(0);
+      }));
     }
     return [work.sort((a, b) => a - b), painted.sort((a, b) => a - b)];
   });
-  console.log(`# an edit with 10 combinations: script ${work[15].toFixed(1)} ms (median), next frame drawn after ` +
-              `${painted[15].toFixed(1)} ms (median), ${painted[29].toFixed(1)} ms (worst)`);
+  console.log(`# an edit with 10 combinations: script ${work[15].toFixed(1)} ms, drawn ${painted[15].toFixed(1)} ms ` +
+              `after it (medians; worst ${painted[29].toFixed(1)} ms)`);
   assert.equal((await resultRows(page)).length, 10);
   await page.screenshot({ path: join(root, 'build/pagina-1280.png') });
   await page.setViewport({ width: 768, height: 1024 });
