@@ -133,6 +133,16 @@ test('a data file picked and a table dropped are read by the programs\' readers'
   writeFileSync(join(folder, 'corto.txt'), 'Trave\n300\n500\n');
   await picker.uploadFile(join(folder, 'corto.txt'));
   await page.waitForFunction(() => document.querySelector('#messaggio-file').textContent.startsWith('corto.txt: Invalid input'));
+  // Hostile files: a program's bytes as a table and as a data file, a table of quotes never closed.
+  const hostile = readFileSync(process.execPath).subarray(0, 200000);
+  writeFileSync(join(folder, 'binario.csv'), hostile);
+  writeFileSync(join(folder, 'binario.txt'), hostile);
+  writeFileSync(join(folder, 'virgolette.csv'), 'project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n"' + 'x;'.repeat(50000));
+  for (const name of ['binario.csv', 'binario.txt', 'virgolette.csv']) {
+    await picker.uploadFile(join(folder, name));
+    await page.waitForFunction((file) => document.querySelector('#messaggio-file').textContent.startsWith(file + ':'), {}, name);
+  }
+  assert.deepEqual(page.failures, []);
   // A table dropped on the page: its first section's rows become the combinations.
   const table = readFileSync(join(root, 'examples/sezioni.csv'), 'latin1');
   await page.evaluate((text) => {
