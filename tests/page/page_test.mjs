@@ -180,6 +180,12 @@ test('the files the page writes are the programs\' files, byte for byte', async 
   const withoutDate = (text) => text.replace(/Data: [^&]*&middot; Programma: [^<]*/, '').replace(/@top-right \{ content: "[^"]*"/, '');
   assert.equal(withoutDate(report), withoutDate(readFileSync(join(downloads, 'relazione.html'), 'utf8')));
   assert.match(report, /Programma: dominio-mn\.html \d/);
+  // The report's button opens it in a window of its own, ready to print.
+  const opened = new Promise((done) => page.browserContext().once('targetcreated', done));
+  await page.click('button[data-file="4"]');
+  const window = await (await opened).page();
+  await window.waitForFunction(() => document.title.startsWith('Verifica a presso-flessione retta'));
+  assert.equal(await window.$$eval('section', (all) => all.length), 1, 'one page for the section and its combinations');
   await page.close();
 });
 
