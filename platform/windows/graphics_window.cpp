@@ -48,6 +48,7 @@ struct GraphicsThread {
   std::atomic<void (*)(std::string_view)> keysTyped{nullptr};
 
   // Owned by the graphics thread alone.
+  OpenRequest* serving = nullptr;  ///< the request being answered, taken off the queue
   std::vector<WindowEntry> windows;
   // A copy of the canvas being presented: the canvas's lock is held only
   // while copying, never during the slow blit and update.
@@ -138,18 +139,35 @@ void probeFrames(GraphicsThread& g) {
   g.frame = left > 0 ? left : 0;
 }
 
-/// Called instead of exit() when the connection breaks, from inside Xlib: it
-/// only records the loss. Any SDL or Xlib call here would touch the dead
-/// connection (or another one of SDL's) and end the process after all; the
-/// graphics thread sees the mark on its own path and stops touching X.
-void markDisplayLost(Display*, void*) { graphics().displayLost = true; }
+[[noreturn]] void serveWithoutDisplay(GraphicsThread& g);
+
+/// Called instead of exit() when the connection breaks, from inside Xlib on
+/// the graphics thread (the only one that calls X). It never returns: Xlib
+/// would hand the dead connection's leftovers back to SDL, which crashes on
+/// them (seen in the event loop, after another client killed the window).
+/// No SDL or Xlib call is made here; the request being answered gets no
+/// window, and the thread answers all later ones the same way.
+[[noreturn]] void abandonDisplay(Display*, void*) {
+  GraphicsThread& g = graphics();
+  g.displayLost = true;
+  if (g.serving) {
+    {
+      std::lock_guard lock(g.mutex);
+      g.serving->result = nullptr;
+      g.serving->done = true;
+    }
+    g.serving = nullptr;
+    g.changed.notify_all();
+  }
+  serveWithoutDisplay(g);
+}
 
 /// Whether a window manager runs on the X display (it announces itself on the
 /// root window). Without one, frames are 0 and the probe is not needed.
 bool windowManagerRuns() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return true;  // cannot tell: probe
-  XSetIOErrorExitHandler(display, markDisplayLost, nullptr);
+  XSetIOErrorExitHandler(display, abandonDisplay, nullptr);
   Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
   bool found = false;
   if (check != None) {
@@ -229,7 +247,7 @@ int surviveXErrors() {
   SDL_VERSION(&info.version);
   int fd = -1;
   if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11) {
-    XSetIOErrorExitHandler(info.info.x11.display, markDisplayLost, nullptr);
+    XSetIOErrorExitHandler(info.info.x11.display, abandonDisplay, nullptr);
     fd = ConnectionNumber(info.info.x11.display);
   }
   SDL_DestroyWindow(probe);
@@ -264,10 +282,12 @@ void serveRequests(GraphicsThread& g, bool videoReady) {
       g.requests.pop_front();
     }
     std::shared_ptr<SharedCanvas> result;
+    g.serving = request;
     if (videoReady)
       result = openWindow(g, request->title);
     else
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, messageBoxTitle, "Window registration failed", nullptr);
+    g.serving = nullptr;
     {
       std::lock_guard lock(g.mutex);
       request->result = result;
