@@ -20,6 +20,10 @@ inline double portableHypot(double x, double y) {
   return larger * std::sqrt(1 + ratio * ratio);
 }
 
+/// ln 2 in two parts: the first has its low bits zero, so that k·ln2High is
+/// exact for every exponent k of a double.
+inline constexpr double ln2High = 0.693147180369123816490, ln2Low = 1.90821492927058770002e-10;
+
 /// e^t from IEEE operations alone: t = k·ln 2 + r with |r| ≤ ln 2 / 2 (ln 2
 /// in two parts, so that r is exact), e^r by its Taylor polynomial of degree
 /// 13 (the coefficients 1/j! as constants), then 2^k.
@@ -27,7 +31,6 @@ inline double portableExp(double t) {
   if (std::isnan(t)) return t;
   if (t > 709.8) return HUGE_VAL;
   if (t < -745.2) return 0;
-  constexpr double ln2High = 0.693147180369123816490, ln2Low = 1.90821492927058770002e-10;
   // k = t/ln 2 rounded to the nearest integer: 1.5·2^52 added and taken away.
   constexpr double shifter = 6755399441055744.0;
   const double k = (t * 1.44269504088896338700 + shifter) - shifter;
@@ -72,7 +75,6 @@ inline double portableLog(double x) {
   const double series = (p01 + p23 * s4) + ((p45 + p67 * s4) + c[8] * s8) * s8;
   // 2s + 2s·s²·(1/3 + …): the leading term kept apart, for accuracy.
   const double twiceS = 2 * s;
-  constexpr double ln2High = 0.693147180369123816490, ln2Low = 1.90821492927058770002e-10;
   return e * ln2High + (twiceS + (twiceS * s2 * series + e * ln2Low));
 }
 

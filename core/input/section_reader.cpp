@@ -194,3 +194,12 @@ SectionReadResult parseSectionData(const ChunkSource& source, std::string_view f
   readFailed(in, fileName, result);
   return result;
 }
+
+ChunkSource textSource(std::string_view text) {
+  return [text, offset = size_t{0}](char* buffer, size_t size) mutable {
+    const size_t count = std::min(size, text.size() - offset);
+    std::copy_n(text.data() + offset, count, buffer);
+    offset += count;
+    return ChunkRead{count, {}};
+  };
+}

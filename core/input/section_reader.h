@@ -18,6 +18,9 @@ struct ChunkRead {
 /// Supplies the file's bytes a chunk at a time; a count of 0 is the end.
 using ChunkSource = std::function<ChunkRead(char* buffer, size_t size)>;
 
+/// The bytes of `text`, which must outlive the source, as a source.
+ChunkSource textSource(std::string_view text);
+
 /// A source's bytes one at a time, through a buffer of its chunks.
 struct ChunkReader {
   ChunkSource source;

@@ -75,13 +75,7 @@ bool readRecord(ChunkReader& in, std::vector<std::string>& fields, char separato
 /// The names of a header line, split as any record.
 std::vector<std::string> splitHeader(const std::string& header, char separator, RecordShape& shape) {
   ChunkReader line;
-  bool given = false;
-  line.source = [&](char* buffer, size_t size) {
-    const size_t count = given ? 0 : std::min(size, header.size());
-    std::copy_n(header.data(), count, buffer);
-    given = true;
-    return ChunkRead{count, {}};
-  };
+  line.source = textSource(header);
   line.buffer.resize(header.size() + 1);
   std::vector<std::string> names;
   readRecord(line, names, separator, shape);

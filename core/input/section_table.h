@@ -16,6 +16,9 @@
 inline constexpr const char* projectColumn = "project";
 inline constexpr const char* labelColumn = "label";
 
+/// A header alone checks nothing: the table's problem, never a silent success.
+inline constexpr const char* noRowsProblem = "la tabella non ha righe di dati sotto l'intestazione";
+
 /// The optional columns that choose a row's materials: the code (no member),
 /// texts, or numbers of `MaterialChoice`.
 struct MaterialColumn {

@@ -408,3 +408,38 @@ std::string unsafeNodeWarning(const UnsafeNode& node) {
   const std::string eta = fixed(node.utilisation, 6);
   return "il nodo " + std::to_string(node.node) + " \xc3\xa8 fuori dal dominio esatto (\xce\xb7 = " + eta + ")";
 }
+
+SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, const MaterialChoice& choice,
+                                  ResistanceCache& cache) {
+  SectionOutcome outcome;
+  r.nEd = section.designAxialForce;
+  r.mEd = section.designMoment;
+  r.hasActions = true;
+  SectionCheck soundness = checkSectionSoundness(section);
+  MaterialsResult materials;
+  if (soundness.soundness == SectionSoundness::unsound) {
+    outcome.problem = soundness.problem;
+  } else {
+    materials = resolveMaterials(section, choice);
+    if (!materials.resolved) outcome.problem = materials.problem;
+  }
+  if (!outcome.problem.empty()) {
+    r.error = recordPlace(r) + ": " + outcome.problem;
+    return outcome;
+  }
+  r.materials = std::make_shared<const MaterialsUsed>(materials.used);
+  if (!cache.resistance || !haveSameResistance(cache.section, section) ||
+      !haveSameMaterials(cache.material, materials.used.model)) {
+    cache.resistance = std::make_shared<const SectionResistance>(assessResistance(section, materials.used.model));
+    cache.section = section;
+    cache.material = materials.used.model;
+    outcome.freshResistance = true;
+  }
+  r.resistance = cache.resistance;
+  r.check = checkActions(*r.resistance, r.nEd, r.mEd);
+  return outcome;
+}
+
+ActionPoint actionPointOf(const BatchRecord& r, bool numbered) {
+  return {r.nEd, r.mEd, r.check.verified, numbered && isTableRow(r) ? std::to_string(r.row) : std::string()};
+}

@@ -4,6 +4,8 @@
 
 #include "domain/materials.h"
 #include "domain/section_assessment.h"
+#include "domain/section_data.h"
+#include "output/domain_svg.h"
 
 #include <memory>
 #include <string>
@@ -30,6 +32,31 @@ struct BatchRecord {
   bool materialsShown = false;  ///< the run prints the materials' columns
   std::shared_ptr<const MaterialsUsed> materials;  ///< null when none were worked out
 };
+
+/// The last section's resistance, kept for the rows after it that differ
+/// only in their actions.
+struct ResistanceCache {
+  std::shared_ptr<const SectionResistance> resistance;
+  SectionData section;
+  MaterialModel material;
+};
+
+/// What checking a record's section found.
+struct SectionOutcome {
+  std::string problem;        ///< Italian, naming the value; empty when checked
+  bool freshResistance = false;  ///< worked out anew, not taken from the cache
+};
+
+/// Checks the section's soundness, resolves its materials under `choice`,
+/// takes its resistance (from `cache` when only the actions differ) and
+/// checks its actions: the record gets its actions, materials, resistance
+/// and check, or its error with its place.
+SectionOutcome checkRecordSection(BatchRecord& record, const SectionData& section, const MaterialChoice& choice,
+                                  ResistanceCache& cache);
+
+/// A checked record's point in its section's picture, numbered with its
+/// row when `numbered`.
+ActionPoint actionPointOf(const BatchRecord& record, bool numbered);
 
 /// Whether the record is a table's row (no plot scales, no export choice).
 inline bool isTableRow(const BatchRecord& record) { return record.kind == SourceKind::tableRow; }

@@ -75,10 +75,7 @@ struct BatchState {
   std::set<std::string> writtenNames;
   std::set<std::pair<unsigned long long, unsigned long long>> inputs;  ///< device and inode of the run's inputs
   Progress progress;
-  // The last section's resistance: rows with other actions reuse it.
-  std::shared_ptr<const SectionResistance> resistance;
-  SectionData resistanceOf;
-  MaterialModel resistanceMaterials;
+  ResistanceCache resistances;  ///< the last section's: rows with other actions reuse it
   bool materialsShown = false;  ///< a code is in use somewhere: the records print their materials
   std::string reportPath;       ///< where the HTML report goes: --report's file, or a scratch one for --pdf
   std::string scratchFolder;    ///< made for --pdf without --report, removed at the end
@@ -229,9 +226,7 @@ void flushGroup(BatchState& s) {
   if (s.group.empty()) return;
   const SectionResistance& resistance = *s.group.front().record.resistance;
   std::vector<ActionPoint> actions;
-  for (const PendingRecord& p : s.group)
-    actions.push_back({p.record.nEd, p.record.mEd, p.record.check.verified,
-                       s.group.size() > 1 && isTableRow(p.record) ? std::to_string(p.record.row) : std::string()});
+  for (const PendingRecord& p : s.group) actions.push_back(actionPointOf(p.record, s.group.size() > 1));
   BatchRecord& first = s.group.front().record;
   std::string svg = domainSvg(first.project, exactBoundary(resistance.domain), resistance.nodes, actions);
   if (!s.options.svgFolder.empty()) {
@@ -266,40 +261,16 @@ void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned re
   putOut(s, ReportEntry{&r, section, {}, readNumbers});
 }
 
-/// The resistance of the section, reused from the previous record when only the actions differ.
-std::shared_ptr<const SectionResistance> resistanceFor(BatchState& s, const SectionData& section,
-                                                       const MaterialModel& materials, const std::string& place) {
-  if (s.resistance && haveSameResistance(s.resistanceOf, section) &&
-      haveSameMaterials(s.resistanceMaterials, materials))
-    return s.resistance;
-  s.resistance = std::make_shared<const SectionResistance>(assessResistance(section, materials));
-  s.resistanceOf = section;
-  s.resistanceMaterials = materials;
-  for (const UnsafeNode& node : s.resistance->unsafeNodes) say(s, "avviso", place + ": " + unsafeNodeWarning(node));
-  return s.resistance;
-}
-
 void checkSection(BatchState& s, BatchRecord& r, const SectionData& section, const TableRow* row = nullptr) {
-  r.nEd = section.designAxialForce;
-  r.mEd = section.designMoment;
-  r.hasActions = true;
-  SectionCheck soundness = checkSectionSoundness(section);
-  if (soundness.soundness == SectionSoundness::unsound) {
-    fail(r, soundness.problem);
-    return;
-  }
-  MaterialsResult materials = resolveMaterials(section, materialChoiceOf(s.options.code, row));
-  if (!materials.resolved) {
-    fail(r, materials.problem);
-    return;
-  }
-  r.materials = std::make_shared<const MaterialsUsed>(materials.used);
+  const SectionOutcome outcome = checkRecordSection(r, section, materialChoiceOf(s.options.code, row), s.resistances);
+  if (!outcome.problem.empty()) return;
   // A data file under a code: its εcu and kc give way to the code's.
-  if (!row && materials.used.code != DesignCode::file)
+  if (!row && r.materials->code != DesignCode::file)
     say(s, "nota",
         recordPlace(r) + ": con la norma eps_cu e kc del file non sono usati, eps_su \xc3\xa8 eps_ud per la legge c");
-  r.resistance = resistanceFor(s, section, materials.used.model, recordPlace(r));
-  r.check = checkActions(*r.resistance, r.nEd, r.mEd);
+  if (outcome.freshResistance)
+    for (const UnsafeNode& node : r.resistance->unsafeNodes)
+      say(s, "avviso", recordPlace(r) + ": " + unsafeNodeWarning(node));
 }
 
 /// Opens the file named on the command line; a failure is the record's error, emitted.
@@ -359,8 +330,7 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
     fail(fileRecord, reader.problem);
     emit(s, fileRecord, nullptr);
   } else if (rows == 0) {
-    // A header alone checks nothing: never a silent success.
-    fail(fileRecord, "la tabella non ha righe di dati sotto l'intestazione");
+    fail(fileRecord, noRowsProblem);
     emit(s, fileRecord, nullptr);
   }
 }

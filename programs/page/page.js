@@ -35,6 +35,7 @@
     { name: 'gamma_s', label: 'γs' },
     { name: 'eps_ud', label: 'εud' },
   ];
+  const formFields = sectionFields.concat(materialFields);  // one value for every combination
   const combinationFields = ['label', 'N_Ed', 'M_Ed'];
   const tableColumns = ['project', 'label', 'b', 'h', 'c_top', 'c_bot', 'A_top', 'A_bot', 'fyk', 'Rck', 'N_Ed', 'M_Ed',
                         'eps_cu', 'eps_su', 'kc'];
@@ -128,6 +129,7 @@
   sectionFields.forEach((f) => makeField(f, $('#campi-sezione')));
   materialFields.forEach((f) => makeField(f, $('#campi-materiali')));
   const fieldInput = (name) => $('#campo-' + name);
+  const fillForm = (values) => { for (const f of formFields) fieldInput(f.name).value = values[f.name] ?? ''; };
 
   // Bars as number and diameter: their area into A_top or A_bot.
   for (const [layer, name] of [['sup.', 'A_top'], ['inf.', 'A_bot']]) {
@@ -178,7 +180,7 @@
     const cell = (text) => (/[;"\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text);
     const materials = materialFields.filter((f) => fieldInput(f.name).value.trim() !== '');
     const columns = tableColumns.concat(materials.length ? materialFields.map((f) => f.name) : []);
-    const section = Object.fromEntries(sectionFields.concat(materialFields).map((f) => [f.name, fieldInput(f.name).value]));
+    const section = Object.fromEntries(formFields.map((f) => [f.name, fieldInput(f.name).value]));
     const lines = [columns.join(';')];
     for (const c of combinations()) lines.push(columns.map((name) => cell((c[name] ?? section[name]).trim())).join(';'));
     return lines.join('\n') + '\n';
@@ -335,7 +337,7 @@
   }
   function applyLink(link) {
     const lists = { label: [], N_Ed: [], M_Ed: [] };
-    for (const f of sectionFields.concat(materialFields)) fieldInput(f.name).value = '';
+    fillForm({});
     for (const part of link.replace(/^#/, '').split('&')) {
       const at = part.indexOf('=');
       if (at < 0) continue;
@@ -372,11 +374,11 @@
     if (isTable) {
       const answer = checkTable(bytes, file.name);
       if (answer.problem) { note.textContent = `${file.name}: ${answer.problem}`; return; }
-      const same = (a, b) => sectionFields.concat(materialFields).every((f) => a[f.name] === b[f.name]);
+      const same = (a, b) => formFields.every((f) => a[f.name] === b[f.name]);
       const rows = answer.rows.map((row) => row.values);
       let count = 1;
       while (count < rows.length && same(rows[count], rows[0])) ++count;
-      for (const f of sectionFields.concat(materialFields)) fieldInput(f.name).value = rows[0][f.name] ?? '';
+      fillForm(rows[0]);
       combinationBody.replaceChildren();
       for (const values of rows.slice(0, count)) addCombination(values);
       note.textContent = `${file.name}: ${count} ${count === 1 ? 'combinazione' : 'combinazioni'}` +
@@ -385,7 +387,7 @@
     } else {
       const answer = readDataFile(bytes, file.name);
       if (answer.problem) { note.textContent = `${file.name}: ${answer.problem}`; return; }
-      for (const f of sectionFields.concat(materialFields)) fieldInput(f.name).value = answer.values[f.name] ?? '';
+      fillForm(answer.values);
       combinationBody.replaceChildren();
       addCombination({ label: '', N_Ed: answer.values.N_Ed, M_Ed: answer.values.M_Ed });
       tableName = stemOf(file.name) + '.csv';

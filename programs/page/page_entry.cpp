@@ -48,16 +48,6 @@ std::string_view inputPart(size_t from, size_t size) {
   return {page.input.data() + from, size};
 }
 
-ChunkSource sourceOf(std::string_view text) {
-  auto offset = std::make_shared<size_t>(0);
-  return [text, offset](char* buffer, size_t size) {
-    const size_t count = std::min(size, text.size() - *offset);
-    std::copy_n(text.data() + *offset, count, buffer);
-    *offset += count;
-    return ChunkRead{count, {}};
-  };
-}
-
 /// The numbers and texts of a section as the form shows them.
 void appendValues(std::string& out, const SectionData& s, std::string_view project, std::string_view label,
                   unsigned readNumbers, const MaterialChoice* materials) {
@@ -126,9 +116,7 @@ std::string groupSvg() {
   const size_t n = firstGroupSize();
   if (n == 0) return {};
   std::vector<ActionPoint> actions;
-  for (size_t k = 0; k < n; ++k)
-    actions.push_back({page.records[k].nEd, page.records[k].mEd, page.records[k].check.verified,
-                       n > 1 ? std::to_string(page.records[k].row) : std::string()});
+  for (size_t k = 0; k < n; ++k) actions.push_back(actionPointOf(page.records[k], n > 1));
   const BatchRecord& first = page.records.front();
   return domainSvg(first.project, exactBoundary(first.resistance->domain), first.resistance->nodes, actions);
 }
@@ -179,12 +167,10 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
   page.readNumbers.clear();
   page.code = codeOf(code);
   SectionTableReader reader;
-  TableStatus status = startSectionTable(reader, sourceOf(text));
+  TableStatus status = startSectionTable(reader, textSource(text));
   const bool materialsShown = page.code != DesignCode::file || reader.hasMaterialColumns;
   std::string rows;
-  std::shared_ptr<const SectionResistance> resistance;  // the last one, reused while the section stays
-  SectionData resistanceOf;
-  MaterialModel resistanceMaterials;
+  ResistanceCache resistances;  // the last section's, reused while it stays
   TableRow row;
   while (status == TableStatus::row && (status = readSectionTableRow(reader, row)) == TableStatus::row) {
     BatchRecord r;
@@ -194,31 +180,9 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     r.project = row.section.projectName;
     r.materialsShown = materialsShown;
     // A row the reader refused has no actions to show, as in the batch.
-    r.hasActions = row.error.empty();
-    r.nEd = row.section.designAxialForce;
-    r.mEd = row.section.designMoment;
     std::string problem = row.error;
-    if (problem.empty()) {
-      SectionCheck soundness = checkSectionSoundness(row.section);
-      if (soundness.soundness == SectionSoundness::unsound) problem = soundness.problem;
-    }
-    if (problem.empty()) {
-      MaterialsResult materials = resolveMaterials(row.section, materialChoiceOf(page.code, &row));
-      if (!materials.resolved) {
-        problem = materials.problem;
-      } else {
-        r.materials = std::make_shared<const MaterialsUsed>(materials.used);
-        if (!resistance || !haveSameResistance(resistanceOf, row.section) ||
-            !haveSameMaterials(resistanceMaterials, materials.used.model)) {
-          resistance = std::make_shared<const SectionResistance>(assessResistance(row.section, materials.used.model));
-          resistanceOf = row.section;
-          resistanceMaterials = materials.used.model;
-        }
-        r.resistance = resistance;
-        r.check = checkActions(*resistance, r.nEd, r.mEd);
-      }
-    }
-    if (!problem.empty()) r.error = recordPlace(r) + ": " + problem;
+    if (problem.empty()) problem = checkRecordSection(r, row.section, materialChoiceOf(page.code, &row), resistances).problem;
+    else r.error = recordPlace(r) + ": " + problem;
     if (!rows.empty()) rows += ',';
     rows += "{\"row\":" + std::to_string(row.number) + ",\"problem\":";
     appendJsonString(rows, problem);
@@ -229,8 +193,7 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     line.pop_back();
     appendJsonString(rows, line);
     rows += ",\"bounds\":";
-    appendJsonString(rows, r.resistance ? latin1ToUtf8(boundsMessage(isWithinNodeBounds(r.resistance->nodes, r.nEd, r.mEd)))
-                                        : std::string());
+    appendJsonString(rows, r.resistance ? latin1ToUtf8(boundsMessage(r.check.boxCheck)) : std::string());
     rows += '}';
     page.records.push_back(std::move(r));
     page.sections.push_back(row.section);
@@ -238,7 +201,7 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
   }
   page.answer = "{\"problem\":";
   appendJsonString(page.answer, status == TableStatus::badHeader || status == TableStatus::readFailed ? reader.problem
-                                : page.records.empty() ? "la tabella non ha righe di dati sotto l'intestazione"
+                                : page.records.empty() ? noRowsProblem
                                                        : "");
   page.answer += ",\"materialsShown\":";
   page.answer += materialsShown ? "true" : "false";
@@ -258,7 +221,7 @@ PAGE_EXPORT(pageReadDataFile) void pageReadDataFile(size_t nameSize) {
   const std::string name(inputPart(0, nameSize));
   const std::string_view text = inputPart(nameSize, page.input.size() - std::min(nameSize, page.input.size()));
   SectionData section;
-  SectionReadResult read = parseSectionData(sourceOf(text), name, section);
+  SectionReadResult read = parseSectionData(textSource(text), name, section);
   page.answer = "{\"problem\":";
   appendJsonString(page.answer, read.status == SectionReadStatus::read ? std::string() : read.failure + ": " + read.detail);
   page.answer += ",\"values\":";
