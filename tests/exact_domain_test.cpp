@@ -3,6 +3,7 @@
 #include "base/portable_math.h"
 #include "domain/exact_domain.h"
 #include "domain/materials.h"
+#include "domain/section_assessment.h"
 #include "domain/section_data.h"
 #include "tests/worked_example.h"
 
@@ -253,9 +254,13 @@ TEST(ExactDomain, EdgesOfTheSearches) {
 TEST(ExactDomain, PrintedBoundaryIsVerified) {
   ExactDomain domain = prepareExactDomain(workedExample());
   MomentRange range = momentRangeAt(domain, -1000);
+  // The tie is a part in 1e12 of the domain's largest |M|: half of it beyond
+  // is on the boundary, ten times it is outside.
+  const double tie = boundaryTie * domain.largestMoment;
   for (double m : {range.lowest, range.highest}) {
-    EXPECT_TRUE(isVerified(checkExactly(domain, -1000, m), -1000, m)) << std::setprecision(17) << m;
-    const double beyond = m * (1 + 1e-12);
+    for (double within : {m, m + std::copysign(0.5 * tie, m)})
+      EXPECT_TRUE(isVerified(checkExactly(domain, -1000, within), -1000, within)) << std::setprecision(17) << within;
+    const double beyond = m + std::copysign(10 * tie, m);
     EXPECT_FALSE(isVerified(checkExactly(domain, -1000, beyond), -1000, beyond)) << std::setprecision(17) << beyond;
   }
   EXPECT_TRUE(isVerified(checkExactly(domain, domain.axialMax, domain.atAxialMax.moment), domain.axialMax,
@@ -310,6 +315,42 @@ TEST(ExactDomain, UtilisationAndMomentRangeAgree) {
   EXPECT_GT(checked, 2000);
 }
 
+// Next to NRd,min the boundary has notches where bars stop yielding, and a
+// ray can leave and come back within one sample interval: a point just
+// outside MRd± at its N is never given η <= 1.
+TEST(ExactDomain, OutsideAtItsAxialForceMeansUtilisationAboveOne) {
+  std::mt19937 random(7);
+  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+  int checked = 0;
+  for (int section = 0; section < 1500; ++section) {
+    SectionData s;
+    s.width = uniform(200, 1200);
+    s.height = uniform(200, 1200);
+    s.topCover = uniform(20, 0.3 * s.height);
+    s.bottomCover = uniform(20, 0.3 * s.height);
+    s.topSteelArea = section % 3 == 0 ? 0 : uniform(0, 4000);
+    s.bottomSteelArea = section % 4 == 0 ? 0 : uniform(0, 4000);
+    s.steelYieldStrength = uniform(300, 700);
+    s.concreteCubeStrength = uniform(15, 80);
+    s.concreteUltimateStrain = -uniform(0.002, 0.0035);
+    s.steelUltimateStrain = uniform(0.005, 0.04);
+    s.concreteStrengthFactor = uniform(0.5, 1);
+    const ExactDomain domain = prepareExactDomain(s);
+    for (int j = 0; j < 20; ++j) {
+      const double n = domain.axialMin + (domain.axialMax - domain.axialMin) * uniform(0, 0.02);
+      const MomentRange r = momentRangeAt(domain, n);
+      if (!r.exists) continue;
+      for (double m : {r.highest + 1e-6 * std::fabs(r.highest) + 1e-9, r.lowest - 1e-6 * std::fabs(r.lowest) - 1e-9}) {
+        ++checked;
+        const ExactCheck check = checkExactly(domain, n, m);
+        EXPECT_GT(check.utilisation, 1) << section << std::setprecision(17) << " " << n << " " << m;
+        EXPECT_FALSE(isVerified(check, n, m));
+      }
+    }
+  }
+  EXPECT_GT(checked, 50000);
+}
+
 }  // namespace
 
 namespace {
@@ -344,7 +385,9 @@ TEST(Materials, ConcreteClassesFollowTheirFormulas) {
     SCOPED_TRACE(fck);
     const ConcreteLaw law = concreteLawOf(fck);
     const double soft = fck <= 50 ? 0 : std::pow((90 - fck) / 100, 4);
-    EXPECT_DOUBLE_EQ(law.peakStrain, fck <= 50 ? 0.002 : 0.002 + 0.000085 * std::pow(fck - 50, 0.53));
+    // εc2 never above εcu2: the formula crosses it at 89.94 MPa.
+    const double peak = fck <= 50 ? 0.002 : 0.002 + 0.000085 * std::pow(fck - 50, 0.53);
+    EXPECT_DOUBLE_EQ(law.peakStrain, std::min(peak, fck <= 50 ? 0.0035 : 0.0026 + 0.035 * soft));
     EXPECT_DOUBLE_EQ(law.ultimateStrain, fck <= 50 ? 0.0035 : 0.0026 + 0.035 * soft);
     EXPECT_DOUBLE_EQ(law.exponent, fck <= 50 ? 2 : 1.4 + 23.4 * soft);
   }
@@ -352,6 +395,9 @@ TEST(Materials, ConcreteClassesFollowTheirFormulas) {
   EXPECT_NEAR(c70.peakStrain, 0.002415877, 1e-9);
   EXPECT_NEAR(c70.ultimateStrain, 0.002656, 1e-9);
   EXPECT_NEAR(c70.exponent, 1.43744, 1e-5);
+  const ConcreteLaw c90 = concreteLawOf(90);  // the table's 2.6 ‰ and 2.6 ‰
+  EXPECT_EQ(c90.peakStrain, c90.ultimateStrain);
+  EXPECT_NEAR(c90.ultimateStrain, 0.0026, 1e-15);
 }
 
 // Against an independent model (seven digits): the worked example's beam and
@@ -501,3 +547,160 @@ TEST(PortableMath, PowerLogarithmAndExponentialAgreeWithTheLibrary) {
   EXPECT_EQ(portableExp(-1000), 0);
   EXPECT_EQ(portableExp(1000), INFINITY);
 }
+
+namespace {
+
+/// A row of the table: project,b,h,c_top,c_bot,A_top,A_bot,fyk,Rck,N_Ed,M_Ed,eps_cu,eps_su,kc.
+SectionData rowSection(std::array<double, 13> v) {
+  SectionData s;
+  double* fields[] = {&s.width, &s.height, &s.topCover, &s.bottomCover, &s.topSteelArea, &s.bottomSteelArea,
+                      &s.steelYieldStrength, &s.concreteCubeStrength, &s.designAxialForce, &s.designMoment,
+                      &s.concreteUltimateStrain, &s.steelUltimateStrain, &s.concreteStrengthFactor};
+  for (size_t i = 0; i < v.size(); ++i) *fields[i] = v[i];
+  return s;
+}
+
+MaterialChoice codeChoice(DesignCode code, const char* cls, const char* grade, const char* law) {
+  MaterialChoice c;
+  c.code = code;
+  c.concreteClass = cls;
+  c.steelGrade = grade;
+  c.steelLaw = law;
+  return c;
+}
+
+struct Checked {
+  ExactDomain domain;
+  ExactCheck check;
+  bool verified;
+};
+
+Checked checkRow(const SectionData& s, const MaterialChoice& choice) {
+  MaterialsResult m = resolveMaterials(s, choice);
+  EXPECT_TRUE(m.resolved) << m.problem;
+  Checked c{prepareExactDomain(s, m.used.model), {}, false};
+  c.check = checkExactly(c.domain, s.designAxialForce, s.designMoment);
+  c.verified = isVerified(c.check, s.designAxialForce, s.designMoment);
+  return c;
+}
+
+// The verdict at the edges of the codes' materials, against an independent model.
+TEST(ExactDomain, VerdictAtTheCodesEdges) {
+  const MaterialChoice file;
+  {
+    SCOPED_TRACE("C90/105: εc2 capped at εcu2");
+    const SectionData s = rowSection({300, 500, 45, 45, 1257, 1257, 450, 30, -3000, 200, -0.0035, 0.01, 0.85});
+    const Checked c = checkRow(s, codeChoice(DesignCode::ec2, "C90/105", "B450C", ""));
+    EXPECT_NEAR(c.domain.axialMin, -9985.0391, 5e-5);  // as printed, to four decimals
+    const MomentRange r = momentRangeAt(c.domain, -9000);
+    EXPECT_NEAR(r.highest, 107.30003, 2e-5);
+    EXPECT_NEAR(r.lowest, -107.30003, 2e-5);
+    EXPECT_NEAR(c.check.utilisation, 0.4769155, 1e-6 * 0.4769155);
+  }
+  {
+    SCOPED_TRACE("no steel: the same η whatever the strain limit");
+    const SectionData s = rowSection({400, 400, 40, 40, 0, 0, 450, 30, -1000, 50, -0.0035, 0.01, 0.85});
+    for (const char* law : {"b", "c"}) {
+      SCOPED_TRACE(law);
+      const Checked c = checkRow(s, codeChoice(DesignCode::ntc2018, "C25/30", "", law));
+      EXPECT_NEAR(c.check.utilisation, 0.6045186, 1e-6);
+      EXPECT_TRUE(c.verified);
+    }
+    MaterialModel huge = fileMaterial(s);
+    huge.steelLimit = 1e6;
+    ExactDomain domain = prepareExactDomain(s, huge);
+    EXPECT_NEAR(radialUtilisation(domain, -1000, 50), radialUtilisation(prepareExactDomain(s), -1000, 50), 1e-9);
+  }
+  {
+    SCOPED_TRACE("plain concrete at a tiny compression: inside, with its moments");
+    const SectionData s =
+        rowSection({731, 479, 113, 104, 0, 0, 575, 72, -5.246843495434785e-06, 9.899830678552724e-07, -0.00261, 0.0184, 0.87});
+    const Checked c = checkRow(s, file);
+    ASSERT_TRUE(c.check.moments.exists);
+    // The sliver's resultant may sit up to h/2 from the centroid: |M| <= |N|·h/2.
+    EXPECT_NEAR(c.check.moments.highest, 5.246843495434785e-06 * 0.2395, 1e-10);
+    EXPECT_TRUE(c.verified);
+    EXPECT_LT(c.check.utilisation, 1e-8);
+  }
+  {
+    SCOPED_TRACE("a point typed from the printed MRd: small against the domain");
+    const SectionData s = rowSection(
+        {300, 600, 50, 50, 0, 2000, 450, 30, -33.91304347826099, -19.769121984447256, -0.003, 0.02, 0.9});
+    const Checked c = checkRow(s, codeChoice(DesignCode::ec2, "C55/67", "", ""));
+    EXPECT_NEAR(c.check.utilisation, 1, 1e-12);
+    EXPECT_TRUE(c.verified);
+  }
+  {
+    SCOPED_TRACE("a notch next to uniform compression: η is the ray's first exit");
+    const SectionData s =
+        rowSection({1049, 391, 69, 73, 972, 0, 670, 15, -3514.7604650128123, 49.1586084, -0.00216, 0.0303, 0.98});
+    const Checked c = checkRow(s, file);
+    ASSERT_TRUE(c.check.moments.exists);
+    EXPECT_NEAR(c.check.moments.highest, 49.11032, 1e-5);
+    EXPECT_GT(c.check.utilisation, 1);
+    EXPECT_FALSE(c.verified);
+  }
+}
+
+// No steel in a tiny section: the twelve nodes' η as precise as a design point's.
+TEST(ExactDomain, NodesOfASmallSectionWithoutSteel) {
+  const SectionData s = rowSection({7, 10, 2, 2, 0, 0, 500, 50, -1, 0, -0.0023, 0.07, 0.7});
+  const SectionResistance r = assessResistance(s);
+  ASSERT_EQ(r.unsafeNodes.size(), 8u);
+  for (const UnsafeNode& node : r.unsafeNodes)
+    EXPECT_NEAR(node.utilisation, node.node == 6 || node.node == 8 ? 1.0502355 : 1.0541189, 1e-6) << node.node;
+}
+
+}  // namespace
+
+namespace {
+
+// What a row may choose: every override within its stated range, εud within
+// the steel's ductility, no class or grade without a code, law a without a grade.
+TEST(Materials, ChoicesOutsideTheirRangesAreProblemsNamingTheCell) {
+  const SectionData s = workedExample();
+  auto choice = [](DesignCode code, const char* grade, const char* law, double MaterialChoice::*field, double v) {
+    MaterialChoice c = codeChoice(code, "C25/30", grade, law);
+    if (field) c.*field = v;
+    return c;
+  };
+  const DesignCode ntc = DesignCode::ntc2018;
+  const struct {
+    MaterialChoice choice;
+    const char* problem;  // empty: resolved
+  } cases[] = {
+      {choice(ntc, "", "", &MaterialChoice::gammaS, 0), "gamma_s = 0 fuori dall'intervallo ammesso: da 1 a 1.5"},
+      {choice(ntc, "", "", &MaterialChoice::gammaS, -1.15), "gamma_s = -1.15 fuori"},
+      {choice(ntc, "", "", &MaterialChoice::gammaS, 1.5), ""},
+      {choice(ntc, "", "", &MaterialChoice::gammaC, 0), "gamma_c = 0 fuori dall'intervallo ammesso: da 1 a 2"},
+      {choice(ntc, "", "", &MaterialChoice::alphaCc, -0.85), "alpha_cc = -0.85 fuori dall'intervallo ammesso: da 0.5 a 1"},
+      {choice(ntc, "", "", &MaterialChoice::alphaCc, std::numeric_limits<double>::infinity()), "alpha_cc = inf fuori"},
+      {choice(ntc, "B450C", "a", &MaterialChoice::epsUd, 1), "eps_ud = 1 fuori dall'intervallo ammesso"},
+      {choice(ntc, "B450C", "a", &MaterialChoice::epsUd, 0.075), ""},
+      {choice(ntc, "B450A", "c", &MaterialChoice::epsUd, 0.03), "(eps_uk di B450A)"},
+      {choice(ntc, "", "c", &MaterialChoice::epsUd, 0.001), "oltre eps_yd"},
+      {choice(ntc, "", "c", &MaterialChoice::epsUd, 0.1), ""},
+      {choice(ntc, "", "c", &MaterialChoice::epsUd, 0.11), "fino a 0.1"},
+      {choice(ntc, "", "b", &MaterialChoice::epsUd, 0.05), "non si applica alla legge b"},
+      {choice(DesignCode::file, "", "", nullptr, 0), "cls = C25/30 senza norma"},
+      {choice(DesignCode::file, "B450A", "", nullptr, 0), "cls = C25/30 senza norma"},
+      {choice(ntc, "", "a", nullptr, 0), ""},
+  };
+  for (const auto& c : cases) {
+    const MaterialsResult m = resolveMaterials(s, c.choice);
+    SCOPED_TRACE(m.problem);
+    EXPECT_EQ(m.resolved, !*c.problem);
+    EXPECT_NE(m.problem.find(c.problem), std::string::npos);
+  }
+  MaterialChoice grade;
+  grade.steelGrade = "B450A";
+  EXPECT_NE(resolveMaterials(s, grade).problem.find("acciaio = B450A senza norma"), std::string::npos);
+  // Law a with the row's own fyk: B450C's k and εuk, εud 0.9·εuk.
+  const MaterialsResult inclined = resolveMaterials(s, choice(ntc, "", "a", nullptr, 0));
+  EXPECT_EQ(inclined.used.fyk, 430);
+  EXPECT_EQ(inclined.used.k, 1.15);
+  EXPECT_DOUBLE_EQ(inclined.used.model.steelLimit, 0.0675);
+  EXPECT_DOUBLE_EQ(inclined.used.model.hardening, 0.15 * (430 / 1.15) / (0.075 - 430 / 1.15 / 200000));
+}
+
+}  // namespace

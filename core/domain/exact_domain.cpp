@@ -41,10 +41,15 @@ EdgeStrains pivotPlane(const ExactDomain& domain, Pivot pivot, double t, double 
   case Pivot::b: {
     // By the depth of the compressed zone, from where pivot A leaves it to the
     // whole section: evenly spread even when that start lies at the very edge.
+    // Without steel nothing limits the slope: the zone grows from nothing at
+    // the origin, whatever εsu (law b's is huge), so that no gap is left there.
     const double h = domain.height;
-    const double start = h * ecu / ((ecu + esu) * barRatio);
+    const bool anySteel = domain.topArea > 0 || domain.bottomArea > 0;
+    const double start = anySteel ? h * ecu / ((ecu + esu) * barRatio) : 0;
     const double depth = start + t * (h - start);
-    return {ecu, ecu * (1 - h / depth)};
+    const double other = ecu * (1 - h / depth);
+    if (!(depth > 0) || !std::isfinite(other)) return {0, 0};  // no zone: no strain, the origin
+    return {ecu, other};
   }
   case Pivot::c: {
     double farEdge = t * domain.peakStrain;
@@ -205,15 +210,16 @@ Probe findCrossing(const ExactDomain& domain, const Line& line, int branch, Prob
 
 /// Whether an arc whose ends lie at distances a and b (>= 0) on the same
 /// side of the line stays off it, given that it strays from its chord by at
-/// most spread·v·(1 − v) at the fraction v along it: the least of
-/// (1 − v)·a + v·b − spread·v·(1 − v) over 0 < v < 1 is positive.
+/// most spread/4 (a parabola's widest for a middle that strays spread/4), and
+/// near its ends by no more than 2·spread per unit of v (the fraction along
+/// it): an arc can leave its chord steeply where it turns at an end (next to
+/// NRd,min, where bars stop yielding), and a parabola's envelope, flat at the
+/// ends, let a ray's exit and return there slip through. The envelope is a
+/// trapezoid with its corners at v = 1/8 and 7/8, so the least of
+/// (1 − v)·a + v·b minus it is at a corner.
 bool staysOff(double a, double b, double spread) {
   if (!(spread < std::numeric_limits<double>::infinity())) return false;  // nothing known of the arc
-  if (std::min(a, b) > 0.25 * spread) return true;  // beyond the envelope's widest
-  // The least lies at v = (a − b + spread) / (2 spread); outside (0, 1) it is an end.
-  const double x = a - b + spread;
-  if (!(x > 0 && x < 2 * spread)) return true;
-  return 4 * spread * a > x * x;
+  return std::min(7 * a + b, a + 7 * b) > 2 * spread;
 }
 
 /// How far m lies off the line through a and b.
@@ -446,7 +452,10 @@ MaterialModel fileMaterial(const SectionData& s) {
 ConcreteLaw concreteLawOf(double fck) {
   if (fck <= 50) return {0.002, 0.0035, 2};
   const double ratio = (90 - fck) / 100, soft = ratio * ratio * (ratio * ratio);
-  return {0.002 + 0.000085 * portablePow(fck - 50, 0.53), 0.0026 + 0.035 * soft, 1.4 + 23.4 * soft};
+  // Near 90 MPa the formula puts εc2 above εcu2 (they cross at 89.94): the
+  // codes' table prints 2.6 and 2.6, and pivot C must not lie above the edge.
+  const double ultimate = 0.0026 + 0.035 * soft;
+  return {std::min(0.002 + 0.000085 * portablePow(fck - 50, 0.53), ultimate), ultimate, 1.4 + 23.4 * soft};
 }
 
 ExactDomain prepareExactDomain(const SectionData& s) { return prepareExactDomain(s, fileMaterial(s)); }
@@ -536,10 +545,18 @@ ExactDomain prepareExactDomain(const SectionData& s, const MaterialModel& materi
       domain.searchMoment[count] = p.moment;
       ++count;
     };
+    // Next to uniform compression a C branch turns sharply where bars stop
+    // yielding, and a ray's exit and return there can hide in one interval:
+    // two more samples close to that end.
+    double extra[3] = {branchMinimum[k], notANumber, notANumber};
+    if (k == 2) extra[1] = 1 - 1.0 / 16, extra[2] = 1 - 1.0 / 64;
+    if (k == 3) extra[1] = 1.0 / 64, extra[2] = 1.0 / 16;
+    std::sort(std::begin(extra), std::end(extra), [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
     for (int i = 0; i <= samples; ++i) {
       const double t = sampleParameter(i);
-      if (i > 0 && branchMinimum[k] > sampleParameter(i - 1) && branchMinimum[k] < t)
-        add(branchMinimum[k], pointOnBoundary(domain, k, branchMinimum[k]));
+      for (double e : extra)
+        if (i > 0 && e > sampleParameter(i - 1) && e < t && e != domain.searchParameter[count - 1])
+          add(e, pointOnBoundary(domain, k, e));
       add(t, domain.samples[k][i]);
     }
     // Each interval's middle, for the searches to judge how much it bends.
@@ -556,21 +573,24 @@ ExactDomain prepareExactDomain(const SectionData& s, const MaterialModel& materi
   domain.branchFirst[ExactDomain::branchCount] = domain.searchCount = count;
   double mostMoment = 0;
   for (int i = 0; i < count; ++i) mostMoment = std::max(mostMoment, std::fabs(domain.searchMoment[i]));
+  domain.largestMoment = mostMoment;
   domain.size = std::max(domain.axialMax - domain.axialMin, mostMoment);
   return domain;
 }
 
 namespace {
 
-/// The tie tolerance of a value: a few units in its last place.
-double tieTolerance(double v) { return boundaryTieUlps * std::numeric_limits<double>::epsilon() * std::fabs(v); }
+double axialTieOf(const ExactDomain& domain) {
+  return boundaryTie * std::max(std::fabs(domain.axialMin), std::fabs(domain.axialMax));
+}
 
 }  // namespace
 
 MomentRange momentRangeAt(const ExactDomain& domain, double n) {
   MomentRange range;
-  if (n > domain.axialMax && n <= domain.axialMax + tieTolerance(domain.axialMax)) n = domain.axialMax;
-  if (n < domain.axialMin && n >= domain.axialMin - tieTolerance(domain.axialMin)) n = domain.axialMin;
+  const double tie = axialTieOf(domain);
+  if (n > domain.axialMax && n <= domain.axialMax + tie) n = domain.axialMax;
+  if (n < domain.axialMin && n >= domain.axialMin - tie) n = domain.axialMin;
   if (!(n >= domain.axialMin && n <= domain.axialMax)) return range;
   auto take = [&](const DomainNode& p, int = 0, double = 0) {
     if (!range.exists) range.lowest = range.highest = p.moment;
@@ -690,14 +710,32 @@ ExactCheck checkExactly(const ExactDomain& domain, double nEd, double mEd) {
   check.axialMax = domain.axialMax;
   check.moments = momentRangeAt(domain, nEd);
   check.utilisation = radialUtilisation(domain, nEd, mEd);
+  check.axialTie = axialTieOf(domain);
+  check.momentTie = boundaryTie * domain.largestMoment;
+  // Where the ray only grazes the boundary, its exit and return can both lie
+  // within a search's tolerance of an arc and go unseen. A point outside at
+  // its own N then has the ray leave before it: that exit, by halving the
+  // segment from the origin (inside) to the point (outside).
+  auto outsideAt = [&](const MomentRange& r, double m, double tie) {
+    return !(r.exists && m >= r.lowest - tie && m <= r.highest + tie);
+  };
+  if (check.utilisation <= 1 && outsideAt(check.moments, mEd, check.momentTie)) {
+    double inside = 0, outside = 1;
+    for (int i = 0; i < 64 && outside - inside > 1e-15; ++i) {
+      const double middle = 0.5 * (inside + outside);
+      (outsideAt(momentRangeAt(domain, middle * nEd), middle * mEd, 0) ? outside : inside) = middle;
+    }
+    check.utilisation = 1 / outside;
+  }
   return check;
 }
 
 bool isVerified(const ExactCheck& c, double nEd, double mEd) {
+  // On η: S lies (η − 1)/η·|S| beyond the ray's exit, each component within its tie.
+  const double beyond = (c.utilisation - 1) / c.utilisation;
+  const bool withinEta = c.utilisation <= 1 || (beyond * std::fabs(nEd) <= c.axialTie && beyond * std::fabs(mEd) <= c.momentTie);
   // A domain with no extent in N resists nothing: never verified.
-  return c.axialMax > c.axialMin && c.utilisation <= 1 + boundaryTieUlps * std::numeric_limits<double>::epsilon() &&
-         c.moments.exists &&
-         nEd >= c.axialMin - tieTolerance(c.axialMin) && nEd <= c.axialMax + tieTolerance(c.axialMax) &&
-         mEd >= c.moments.lowest - tieTolerance(c.moments.lowest) &&
-         mEd <= c.moments.highest + tieTolerance(c.moments.highest);
+  return c.axialMax > c.axialMin && withinEta && c.moments.exists && nEd >= c.axialMin - c.axialTie &&
+         nEd <= c.axialMax + c.axialTie && mEd >= c.moments.lowest - c.momentTie &&
+         mEd <= c.moments.highest + c.momentTie;
 }

@@ -88,8 +88,8 @@ struct ExactDomain {
   std::array<std::array<DomainNode, samplesPerBranch + 1>, branchCount> samples{};
   /// The samples the searches start from, branch after branch: the regular
   /// ones, and on a branch of pivot C the point of its least N as well, so
-  /// that N is monotonic between two of them.
-  static constexpr int maxSearchSamples = branchCount * (samplesPerBranch + 2);
+  /// that N is monotonic between two of them, and two next to uniform compression.
+  static constexpr int maxSearchSamples = branchCount * (samplesPerBranch + 2) + 4;
   int searchCount = 0;
   std::array<int, branchCount + 1> branchFirst{};  ///< index of each branch's first search sample
   std::array<double, maxSearchSamples> searchParameter{}, searchAxial{}, searchMoment{};
@@ -99,6 +99,7 @@ struct ExactDomain {
   std::array<signed char, maxSearchSamples> searchBranch{};  ///< the branch of the interval from sample i
   uint64_t searchIntervals = 0;  ///< bit i: samples i and i + 1 bound an interval of one branch
   double size = 0;      ///< the larger of the N range and the largest |M| of the samples
+  double largestMoment = 0;  ///< the largest |M| of the samples
   double axialMax = 0;  ///< NRd,max
   double axialMin = 0;  ///< NRd,min
   DomainNode atAxialMax, atAxialMin;
@@ -136,7 +137,8 @@ StrainPlane failurePlaneAt(const ExactDomain& domain, double n, bool highest);
 double barStress(const ExactDomain& domain, double strain);
 
 /// The lowest and highest M of the domain at axial force n [kN]; an n within
-/// the tie tolerance beyond NRd,min or NRd,max counts as at that limit.
+/// the tie tolerance (`boundaryTie` of the largest |N|) beyond NRd,min or
+/// NRd,max counts as at that limit.
 MomentRange momentRangeAt(const ExactDomain& domain, double n);
 
 /// |S| / |R|, R where the ray from the origin through S first leaves the
@@ -152,21 +154,26 @@ double radialUtilisation(const ExactDomain& domain, double n, double m, double p
 /// uniform tension; the loop is not repeated at the end).
 std::vector<DomainNode> exactBoundary(const ExactDomain& domain, int count = 360);
 
+/// How far past a resistance a design value may lie and still count as on
+/// it, relative to the domain's size: the searches place MRd± and the ray's
+/// exit to about 1e-15 of the largest |N| and |M| of the domain, not to a few
+/// units in the last place of a value that is small against it.
+constexpr double boundaryTie = 1e-12;
+
 /// Everything the batch reports of one section's design point.
 struct ExactCheck {
   double axialMin = 0, axialMax = 0;
   MomentRange moments;
   double utilisation = 0;
+  /// The tie tolerances: `boundaryTie` of the largest |N| of the domain and
+  /// of its largest |M|.
+  double axialTie = 0, momentTie = 0;
 };
 
 ExactCheck checkExactly(const ExactDomain& domain, double nEd, double mEd);
 
-/// How far past a resistance a design value may lie and still count as on
-/// it: a few units in the last place, so that a point on the boundary as
-/// printed (shortest round-trip digits) is verified.
-constexpr double boundaryTieUlps = 16;
-
 /// Whether the design point is verified: η <= 1, NRd,min <= NEd <= NRd,max
-/// and MRd− <= MEd <= MRd+, each within the tie tolerance. All three must
-/// hold: a verdict never rests on one search alone.
+/// and MRd− <= MEd <= MRd+, each within the tie tolerance (on η: the point
+/// lies within it of the ray's exit). All three must hold: a verdict never
+/// rests on one search alone.
 bool isVerified(const ExactCheck& check, double nEd, double mEd);

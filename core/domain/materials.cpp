@@ -4,6 +4,7 @@
 #include "domain/section_data.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -32,6 +33,8 @@ constexpr SteelGradeEntry steelGrades[] = {
     {"B450C", 450, 1.15, 0.075},
     {"B450A", 450, 1.05, 0.025},
 };
+// Law a with the section's own fyk and no grade: B450C's hardening and ductility.
+constexpr SteelGradeEntry ungradedInclined = {"", 0, 1.15, 0.075};
 
 std::string upper(std::string_view text) {
   std::string out;
@@ -48,6 +51,28 @@ std::string namesOf(const Entry (&entries)[count]) {
 }
 
 bool given(double v) { return !std::isnan(v); }
+
+/// The shortest text that reads back to the value, as the user typed it.
+std::string shown(double v) {
+  char buffer[64];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+}
+
+/// "gamma_s = 0 fuori dall'intervallo ammesso: da 1 a 1.5", or empty when inside.
+std::string outsideRange(const char* name, double v, double lowest, double highest) {
+  if (v >= lowest && v <= highest) return {};
+  return std::string(name) + " = " + shown(v) + " fuori dall'intervallo ammesso: da " + shown(lowest) + " a " +
+         shown(highest);
+}
+
+/// The first material cell given, as "cls = C12/15", or empty.
+std::string firstMaterialCell(const MaterialChoice& choice) {
+  for (const MaterialColumn& column : materialColumns) {
+    if (column.text && !(choice.*column.text).empty()) return std::string(column.name) + " = " + choice.*column.text;
+    if (column.number && given(choice.*column.number)) return std::string(column.name) + " = " + shown(choice.*column.number);
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -81,6 +106,13 @@ MaterialsResult resolveMaterials(const SectionData& s, const MaterialChoice& cho
   MaterialsUsed& used = result.used;
   used.code = choice.code;
   if (choice.code == DesignCode::file) {
+    // A class, grade, law or factor names a code's model: without the code it
+    // would be dropped in silence and the file's parameters checked instead.
+    const std::string cell = firstMaterialCell(choice);
+    if (!cell.empty()) {
+      result.problem = cell + " senza norma: indicare la colonna norma (ntc2018, ec2) o --norma";
+      return result;
+    }
     // The file's own model, in the code's terms: αcc is kc, γc 1.6.
     used.model = fileMaterial(s);
     used.fck = 0.83 * s.concreteCubeStrength;
@@ -114,6 +146,13 @@ MaterialsResult resolveMaterials(const SectionData& s, const MaterialChoice& cho
   if (!(used.fck > 0 && used.fck <= 90)) {
     result.problem = "fck = " + std::to_string(used.fck) + " MPa fuori dalle classi dei codici (fino a 90 MPa)";
     return result;
+  }
+  // Each override within its stated range: outside it a factor makes no design
+  // (γs 0 gives an infinite fyd and any section verified).
+  for (const MaterialColumn& column : materialColumns) {
+    if (!column.number || !(column.highest > 0) || !given(choice.*column.number)) continue;
+    result.problem = outsideRange(column.name, choice.*column.number, column.lowest, column.highest);
+    if (!result.problem.empty()) return result;
   }
   used.alphaCc = given(choice.alphaCc) ? choice.alphaCc : ntc ? 0.85 : 1.0;
   used.gammaC = given(choice.gammaC) ? choice.gammaC : 1.5;
@@ -151,15 +190,28 @@ MaterialsResult resolveMaterials(const SectionData& s, const MaterialChoice& cho
       return result;
     }
   }
-  switch (used.steelLaw) {
-  case SteelLaw::inclined:
-    if (!grade) {
-      result.problem = "la legge a dell'acciaio chiede un acciaio (ammessi " + namesOf(steelGrades) + ")";
+  // Law a without a grade: the section's fyk with B450C's hardening and ductility.
+  const SteelGradeEntry* ductility = grade ? grade : used.steelLaw == SteelLaw::inclined ? &ungradedInclined : nullptr;
+  if (given(choice.epsUd)) {
+    if (used.steelLaw == SteelLaw::horizontal) {
+      result.problem = "eps_ud = " + shown(choice.epsUd) +
+                       " non si applica alla legge b dell'acciaio, che non ha limite di deformazione";
       return result;
     }
-    used.k = grade->k;
-    used.model.steelLimit = given(choice.epsUd) ? choice.epsUd : 0.9 * grade->ultimateStrain;
-    used.model.hardening = (used.k - 1) * used.fyd / (grade->ultimateStrain - used.yieldStrain);
+    // Above yield (below it the steel never reaches fyd) and within the steel's own ductility.
+    const double limit = ductility ? ductility->ultimateStrain : largestSteelLimit;
+    if (!(choice.epsUd > used.yieldStrain && choice.epsUd <= limit)) {
+      result.problem = "eps_ud = " + shown(choice.epsUd) + " fuori dall'intervallo ammesso: oltre eps_yd = " +
+                       shown(used.yieldStrain) + " fino a " + shown(limit) +
+                       (ductility ? std::string(" (eps_uk") + (grade ? " di " + used.steelGrade : "") + ")" : "");
+      return result;
+    }
+  }
+  switch (used.steelLaw) {
+  case SteelLaw::inclined:
+    used.k = ductility->k;
+    used.model.steelLimit = given(choice.epsUd) ? choice.epsUd : 0.9 * ductility->ultimateStrain;
+    used.model.hardening = (used.k - 1) * used.fyd / (ductility->ultimateStrain - used.yieldStrain);
     break;
   case SteelLaw::horizontal: used.model.steelLimit = unlimitedStrain; break;
   case SteelLaw::limited:

@@ -4,6 +4,7 @@
 
 #include "domain/exact_domain.h"
 
+#include <iterator>
 #include <string>
 
 struct SectionData;
@@ -28,6 +29,31 @@ struct MaterialChoice {
   double epsUd = std::numeric_limits<double>::quiet_NaN();
 };
 
+/// The optional columns that choose a row's materials (and the cells that
+/// name them in messages): the code (no member), texts, or numbers of
+/// `MaterialChoice`; an override's stated range.
+struct MaterialColumn {
+  const char* name;
+  std::string MaterialChoice::*text;
+  double MaterialChoice::*number;
+  double lowest = 0, highest = 0;  ///< the range of an override's number; 0, 0 for none
+};
+inline const MaterialColumn materialColumns[] = {
+    {"norma", nullptr, nullptr},
+    {"cls", &MaterialChoice::concreteClass, nullptr},
+    {"fck", nullptr, &MaterialChoice::fck},
+    {"acciaio", &MaterialChoice::steelGrade, nullptr},
+    {"legge_acciaio", &MaterialChoice::steelLaw, nullptr},
+    {"alpha_cc", nullptr, &MaterialChoice::alphaCc, 0.5, 1.0},
+    {"gamma_c", nullptr, &MaterialChoice::gammaC, 1.0, 2.0},
+    {"gamma_s", nullptr, &MaterialChoice::gammaS, 1.0, 1.5},
+    {"eps_ud", nullptr, &MaterialChoice::epsUd},
+};
+constexpr size_t materialColumnCount = std::size(materialColumns);
+
+/// The largest εud an override may give: the codes' steels stop well before.
+constexpr double largestSteelLimit = 0.1;
+
 /// The materials a record was checked with, and every derived value it prints.
 struct MaterialsUsed {
   DesignCode code = DesignCode::file;
@@ -48,7 +74,10 @@ struct MaterialsResult {
 /// (fcd = 0.83·Rck·kc/1.6, εcu and εsu as typed), else the code's with its
 /// partial factors and any override. Under a code: fck from the class, else
 /// the given fck, else 0.83·Rck; fyk from the grade (law a by default), else
-/// the section's fyk with law c and εud = εsu.
+/// the section's fyk with law c and εud = εsu (law a without a grade: k 1.15
+/// and εuk 7.5 %, B450C's ductility). A material cell without a code, an
+/// override outside its range, or εud beyond the grade's εuk is a problem
+/// naming the cell.
 MaterialsResult resolveMaterials(const SectionData& section, const MaterialChoice& choice);
 
 /// "ntc2018", "ec2"; false for anything else (case and blanks aside).

@@ -26,11 +26,11 @@ SectionResistance assessResistance(const SectionData& s, const MaterialModel& ma
   r.nodes = computeDomainNodes(s);
   r.domain = prepareExactDomain(s, material);
   for (size_t k = 0; k < r.nodes.size(); ++k) {
-    // A rough η first: a node well within the threshold needs no more.
-    // Warnings need η to a part in a million, not to twelve digits.
+    // A rough η first: a node well within the threshold needs no more; one
+    // that is warned about gets η as precise as a design point's.
     const double n = r.nodes[k].axialForce, m = r.nodes[k].moment;
     double eta = radialUtilisation(r.domain, n, m, roughPrecision);
-    if (!(eta <= unsafeNodeUtilisation - 100 * roughPrecision)) eta = radialUtilisation(r.domain, n, m, 1e-9);
+    if (!(eta <= unsafeNodeUtilisation - 100 * roughPrecision)) eta = radialUtilisation(r.domain, n, m);
     if (eta > unsafeNodeUtilisation) r.unsafeNodes.push_back({static_cast<int>(k + 1), eta});
   }
   return r;

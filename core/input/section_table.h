@@ -19,26 +19,6 @@ inline constexpr const char* labelColumn = "label";
 /// A header alone checks nothing: the table's problem, never a silent success.
 inline constexpr const char* noRowsProblem = "la tabella non ha righe di dati sotto l'intestazione";
 
-/// The optional columns that choose a row's materials: the code (no member),
-/// texts, or numbers of `MaterialChoice`.
-struct MaterialColumn {
-  const char* name;
-  std::string MaterialChoice::*text;
-  double MaterialChoice::*number;
-};
-inline const MaterialColumn materialColumns[] = {
-    {"norma", nullptr, nullptr},
-    {"cls", &MaterialChoice::concreteClass, nullptr},
-    {"fck", nullptr, &MaterialChoice::fck},
-    {"acciaio", &MaterialChoice::steelGrade, nullptr},
-    {"legge_acciaio", &MaterialChoice::steelLaw, nullptr},
-    {"alpha_cc", nullptr, &MaterialChoice::alphaCc},
-    {"gamma_c", nullptr, &MaterialChoice::gammaC},
-    {"gamma_s", nullptr, &MaterialChoice::gammaS},
-    {"eps_ud", nullptr, &MaterialChoice::epsUd},
-};
-constexpr size_t materialColumnCount = std::size(materialColumns);
-
 enum class TableStatus {
   row,        ///< a row was read (it may carry its own error)
   end,        ///< no more rows
