@@ -149,11 +149,35 @@ TEST_F(BatchTest, SectionTablesInTheirSpreadsheetForms) {
                                    "T,300,500,40,40,942,1256,430,30,-1000,200,-0.0035,0.01,0.85\n");
   EXPECT_EQ(batch("virgole.csv").status, 0);
 
-  writeFile(folder, "monca.csv", "project;b;h;c_top;c_bot;A_top;A_bot;Rck;N_Ed;M_Ed;eps_cu;eps_su\n1;2;3\n");
+  writeFile(folder, "monca.csv", "project;b;h;c_top;c_bot;A_top;A_bot;Rck;M_Ed;eps_cu;eps_su\n1;2;3\n");
   run = batch("monca.csv trave.txt");
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("monca.csv: colonna mancante nell'intestazione: fyk, kc"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("monca.csv: colonna mancante nell'intestazione: N_Ed"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("trave.txt"), std::string::npos);
+}
+
+// A table needs only the columns its rows' materials use; a row that lacks
+// what its model needs is an error for that row alone.
+TEST_F(BatchTest, ATableNeedsOnlyTheColumnsItsRowsUse) {
+  writeFile(folder, "norma.csv",
+            "project;label;b;h;c_top;c_bot;A_top;A_bot;N_Ed;M_Ed;norma;cls;acciaio;Rck;fyk\n"
+            "T12;SLU1;300;500;40;40;942;1256;-1000;200;ntc2018;C25/30;B450C;;\n"
+            "T12;SLU2;300;500;40;40;942;1256;-1000;200;;;;30;430\n"
+            "T12;SLU3;300;500;40;40;942;1256;-1000;200;ntc2018;;B450C;30;\n"
+            "T12;SLU4;300;500;40;40;942;1256;-1000;200;ec2;;;;430\n");
+  BatchRun run = batch("--format jsonl norma.csv");
+  EXPECT_EQ(run.status, 2) << run.err;
+  const std::vector<std::string> lines = linesOf(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_EQ(jsonValue(lines[0], "exact_check"), "true") << lines[0];
+  EXPECT_EQ(jsonValue(lines[0], "box_check"), "null");
+  EXPECT_EQ(jsonValue(lines[0], "nodes"), "null");
+  EXPECT_NE(jsonValue(lines[1], "error").find("riga 2: valore mancante per eps_cu, eps_su, kc: richiesto dai parametri "
+                                              "del file"), std::string::npos) << lines[1];
+  EXPECT_EQ(jsonValue(lines[2], "error"), "null") << lines[2];  // Rck for fck, B450C's fyk
+  EXPECT_NE(jsonValue(lines[3], "error").find("valore mancante per Rck, eps_su: richiesto dai materiali della riga"),
+            std::string::npos) << lines[3];
+  EXPECT_EQ(run.err.find("nodo"), std::string::npos) << run.err;  // no node warned about under a code
 }
 
 TEST_F(BatchTest, TablesAreWrittenOnceUnlessForced) {

@@ -363,11 +363,12 @@ double sampleParameter(int i) { return static_cast<double>(i) / samples; }
 
 }  // namespace
 
-SectionCheck checkSectionSoundness(const SectionData& s) {
+SectionCheck checkSectionSoundness(const SectionData& s, unsigned read) {
   auto unsound = [](std::string problem) { return SectionCheck{SectionSoundness::unsound, std::move(problem)}; };
   // The plot's scales (no column) play no part in the check.
-  for (const SectionField& field : sectionFields) {
-    if (!field.column) continue;
+  for (int k = 0; k < sectionFieldCount; ++k) {
+    const SectionField& field = sectionFields[k];
+    if (!field.column || !(read >> k & 1u)) continue;
     const double v = s.*field.member;
     if (!std::isfinite(v)) return unsound(std::string("valore non finito: ") + field.column + " = " + shown(v));
     if (!(v >= field.lowest && v <= field.highest))

@@ -28,8 +28,10 @@ struct SectionCheck {
 /// every value finite and within its range (`sectionFields`; outside it tiny
 /// strengths underflow and huge sizes overflow), c_top + c_bot < h,
 /// A_top + A_bot <= b·h.
-/// No steel at all is sound.
-SectionCheck checkSectionSoundness(const SectionData& section);
+/// No steel at all is sound. Only the numbers in `read` (a bit for each of
+/// `sectionFields`) are checked: a table may leave out what its materials do
+/// not use.
+SectionCheck checkSectionSoundness(const SectionData& section, unsigned read = ~0u);
 
 /// The materials of the exact check. Concrete, parabola-rectangle:
 /// σ = fcd·[1 − (1 − ε/εc2)^n] up to εc2, fcd up to εcu, no tension. Steel,

@@ -76,6 +76,36 @@ std::string firstMaterialCell(const MaterialChoice& choice) {
 
 }  // namespace
 
+namespace {
+
+unsigned bitOf(double SectionData::*member) {
+  for (int k = 0; k < sectionFieldCount; ++k)
+    if (sectionFields[k].member == member) return 1u << k;
+  return 0;
+}
+
+/// The numbers only some materials use: the file's own model all of them.
+unsigned materialNumbers() {
+  return bitOf(&SectionData::steelYieldStrength) | bitOf(&SectionData::concreteCubeStrength) |
+         bitOf(&SectionData::concreteUltimateStrain) | bitOf(&SectionData::steelUltimateStrain) |
+         bitOf(&SectionData::concreteStrengthFactor);
+}
+
+}  // namespace
+
+unsigned alwaysNeededSectionNumbers() { return allSectionNumbers & ~materialNumbers(); }
+
+unsigned neededSectionNumbers(const MaterialChoice& choice) {
+  if (choice.code == DesignCode::file) return allSectionNumbers;
+  unsigned needed = alwaysNeededSectionNumbers();
+  const bool grade = !choice.steelGrade.empty();
+  if (!grade) needed |= bitOf(&SectionData::steelYieldStrength);
+  if (choice.concreteClass.empty() && !given(choice.fck)) needed |= bitOf(&SectionData::concreteCubeStrength);
+  const std::string law = upper(choice.steelLaw);
+  if (!grade && (law.empty() || law == "C") && !given(choice.epsUd)) needed |= bitOf(&SectionData::steelUltimateStrain);
+  return needed;
+}
+
 bool parseDesignCode(std::string_view text, DesignCode& code) {
   const std::string name = upper(text);
   if (name == "NTC2018") code = DesignCode::ntc2018;

@@ -80,6 +80,15 @@ struct MaterialsResult {
 /// naming the cell.
 MaterialsResult resolveMaterials(const SectionData& section, const MaterialChoice& choice);
 
+/// The section's numbers the choice needs, a bit for each of `sectionFields`:
+/// all of them for the file's own model; under a code the geometry and the
+/// actions, fyk without a grade, Rck without a class or fck, eps_su for law c
+/// without a grade or eps_ud.
+unsigned neededSectionNumbers(const MaterialChoice& choice);
+
+/// The numbers every choice needs: a table's header must name their columns.
+unsigned alwaysNeededSectionNumbers();
+
 /// "ntc2018", "ec2"; false for anything else (case and blanks aside).
 bool parseDesignCode(std::string_view text, DesignCode& code);
 

@@ -1,6 +1,7 @@
 #include "domain/section_assessment.h"
 
 #include "domain/bounds_check.h"
+#include "domain/materials.h"
 #include "domain/section_data.h"
 
 bool haveSameResistance(const SectionData& a, const SectionData& b) {
@@ -15,16 +16,18 @@ constexpr double roughPrecision = 1e-5;
 
 SectionResistance assessResistance(const SectionData& s) { return assessResistance(s, fileMaterial(s)); }
 
-SectionResistance assessResistance(const SectionData& s, const MaterialModel& material) {
+SectionResistance assessResistance(const SectionData& s, const MaterialModel& material, bool withNodes) {
   SectionResistance r;
-  SectionCheck check = checkSectionSoundness(s);
+  SectionCheck check = checkSectionSoundness(s, withNodes ? ~0u : alwaysNeededSectionNumbers());
   if (check.soundness == SectionSoundness::unsound) {
     r.problem = check.problem;
     return r;
   }
   r.sound = true;
-  r.nodes = computeDomainNodes(s);
+  r.hasNodes = withNodes;
   r.domain = prepareExactDomain(s, material);
+  if (!withNodes) return r;
+  r.nodes = computeDomainNodes(s);
   for (size_t k = 0; k < r.nodes.size(); ++k) {
     // A rough η first: a node well within the threshold needs no more; one
     // that is warned about gets η as precise as a design point's.
@@ -38,8 +41,8 @@ SectionResistance assessResistance(const SectionData& s, const MaterialModel& ma
 
 ActionCheck checkActions(const SectionResistance& r, double nEd, double mEd) {
   ActionCheck a;
-  a.boxCheck = isWithinNodeBounds(r.nodes, nEd, mEd);
-  a.nodesCheck = isInsideNodePolygon(r.nodes, nEd, mEd);
+  a.boxCheck = r.hasNodes && isWithinNodeBounds(r.nodes, nEd, mEd);
+  a.nodesCheck = r.hasNodes && isInsideNodePolygon(r.nodes, nEd, mEd);
   a.exact = checkExactly(r.domain, nEd, mEd);
   a.verified = isVerified(a.exact, nEd, mEd);
   return a;

@@ -21,6 +21,9 @@ struct UnsafeNode {
 struct SectionResistance {
   bool sound = false;
   std::string problem;  ///< Italian, naming the value, when not sound
+  /// The twelve nodes come from the data file's own formulas: beside a code's
+  /// domain they mean nothing, and a code's section has none.
+  bool hasNodes = true;
   DomainNodes nodes{};
   ExactDomain domain;
   std::vector<UnsafeNode> unsafeNodes;  ///< nodes of the twelve outside the exact domain
@@ -30,8 +33,9 @@ struct SectionResistance {
 SectionResistance assessResistance(const SectionData& section);
 
 /// The same with the materials given (a code's instead of the file's own):
-/// the exact domain takes them, the twelve nodes keep the file's parameters.
-SectionResistance assessResistance(const SectionData& section, const MaterialModel& material);
+/// the exact domain takes them; the twelve nodes, with the file's
+/// parameters, only `withNodes`.
+SectionResistance assessResistance(const SectionData& section, const MaterialModel& material, bool withNodes = true);
 
 /// Whether two sections have the same geometry and materials (the actions,
 /// scales, texts and export choice aside).
@@ -39,8 +43,8 @@ bool haveSameResistance(const SectionData& a, const SectionData& b);
 
 /// One design point against a sound section's resistance.
 struct ActionCheck {
-  bool boxCheck = false;    ///< within the extreme values of the nodes
-  bool nodesCheck = false;  ///< inside or on the twelve-node polygon
+  bool boxCheck = false;    ///< within the extreme values of the nodes (false without nodes)
+  bool nodesCheck = false;  ///< inside or on the twelve-node polygon (false without nodes)
   ExactCheck exact;
   bool verified = false;    ///< inside the exact domain: η, the N limits and MRd± all agree
 };

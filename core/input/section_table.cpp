@@ -169,11 +169,14 @@ TableStatus startSectionTable(SectionTableReader& r, ChunkSource source) {
   };
   find(projectColumn, r.projectAt);
   require(projectColumn, r.projectAt);
+  // The materials' numbers only where some row's model needs them: a row is
+  // told what it lacks.
+  const unsigned always = alwaysNeededSectionNumbers();
   for (int k = 0; k < sectionFieldCount; ++k) {
     r.numberAt[static_cast<size_t>(k)] = -1;
     if (!sectionFields[k].column) continue;
     find(sectionFields[k].column, r.numberAt[static_cast<size_t>(k)]);
-    require(sectionFields[k].column, r.numberAt[static_cast<size_t>(k)]);
+    if (always >> k & 1u) require(sectionFields[k].column, r.numberAt[static_cast<size_t>(k)]);
   }
   find(labelColumn, r.labelAt);
   for (size_t k = 0; k < std::size(materialColumns); ++k) {
@@ -283,10 +286,15 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
       row.error = std::string("colonna ") + name + ": \"" + shown + "\" non \xc3\xa8 un numero";
       return false;
     };
+    const unsigned always = alwaysNeededSectionNumbers();
     for (int k = 0; k < sectionFieldCount; ++k) {
       const char* name = sectionFields[k].column;
       if (!name) continue;
+      const bool optional = !(always >> k & 1u);
+      if (optional && r.numberAt[static_cast<size_t>(k)] < 0) continue;
       const std::string* cell = field(r.numberAt[static_cast<size_t>(k)]);
+      // A material's number left empty is not given: the row's model says whether it needs it.
+      if (optional && (!cell || trimmed(*cell).empty())) continue;
       if (!cell) {
         row.error = std::string("colonna ") + name + ": cella mancante";
         return TableStatus::row;

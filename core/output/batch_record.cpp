@@ -191,6 +191,11 @@ Cell modelNumber(const BatchRecord& r) {
 
 const ExactCheck* exactOf(const BatchRecord& r) { return r.resistance ? &r.check.exact : nullptr; }
 
+/// The resistance when it has the twelve nodes (the file's own model).
+const SectionResistance* nodesOf(const BatchRecord& r) {
+  return r.resistance && r.resistance->hasNodes ? r.resistance.get() : nullptr;
+}
+
 constexpr RecordColumn recordColumns[] = {
     {"source", true, [](const BatchRecord& r) { return textCell(r.source); }},
     {"row", true, [](const BatchRecord& r) { return isTableRow(r) ? numberCell(static_cast<double>(r.row)) : Cell{}; }},
@@ -208,15 +213,13 @@ constexpr RecordColumn recordColumns[] = {
        return exactOf(r) && exactOf(r)->moments.exists ? numberCell(exactOf(r)->moments.highest) : Cell{};
      }},
     {"utilisation", true, [](const BatchRecord& r) { return exactOf(r) ? numberCell(exactOf(r)->utilisation) : Cell{}; }},
-    {"box_check", true, [](const BatchRecord& r) { return exactOf(r) ? booleanCell(r.check.boxCheck) : Cell{}; }},
-    {"nodes_check", true, [](const BatchRecord& r) { return exactOf(r) ? booleanCell(r.check.nodesCheck) : Cell{}; }},
+    {"box_check", true, [](const BatchRecord& r) { return nodesOf(r) ? booleanCell(r.check.boxCheck) : Cell{}; }},
+    {"nodes_check", true, [](const BatchRecord& r) { return nodesOf(r) ? booleanCell(r.check.nodesCheck) : Cell{}; }},
     {"exact_check", true, [](const BatchRecord& r) { return exactOf(r) ? booleanCell(r.check.verified) : Cell{}; }},
     {"nodes", false,
-     [](const BatchRecord& r) { return r.resistance ? Cell{CellKind::nodes, {}, 0, false, r.resistance.get()} : Cell{}; }},
+     [](const BatchRecord& r) { return nodesOf(r) ? Cell{CellKind::nodes, {}, 0, false, nodesOf(r)} : Cell{}; }},
     {"unsafe_nodes", true,
-     [](const BatchRecord& r) {
-       return r.resistance ? Cell{CellKind::unsafeNodes, {}, 0, false, r.resistance.get()} : Cell{};
-     }},
+     [](const BatchRecord& r) { return nodesOf(r) ? Cell{CellKind::unsafeNodes, {}, 0, false, nodesOf(r)} : Cell{}; }},
     {"error", true, [](const BatchRecord& r) { return r.error.empty() ? Cell{} : textCell(r.error); }},
     {"code", true,
      [](const BatchRecord& r) {
@@ -410,14 +413,24 @@ std::string unsafeNodeWarning(const UnsafeNode& node) {
 }
 
 SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, const MaterialChoice& choice,
-                                  ResistanceCache& cache) {
+                                  ResistanceCache& cache, unsigned readNumbers) {
   SectionOutcome outcome;
   r.nEd = section.designAxialForce;
   r.mEd = section.designMoment;
   r.hasActions = true;
-  SectionCheck soundness = checkSectionSoundness(section);
+  // What the row's materials need and the table left out: named, never taken as 0.
+  std::string missing;
+  const unsigned needed = neededSectionNumbers(choice);
+  for (int k = 0; k < sectionFieldCount; ++k)
+    if ((needed >> k & 1u) && !(readNumbers >> k & 1u) && sectionFields[k].column)
+      missing += std::string(missing.empty() ? "" : ", ") + sectionFields[k].column;
+  SectionCheck soundness = checkSectionSoundness(section, readNumbers);
   MaterialsResult materials;
-  if (soundness.soundness == SectionSoundness::unsound) {
+  if (!missing.empty()) {
+    outcome.problem = "valore mancante per " + missing +
+                      (choice.code == DesignCode::file ? ": richiesto dai parametri del file (senza norma)"
+                                                       : ": richiesto dai materiali della riga");
+  } else if (soundness.soundness == SectionSoundness::unsound) {
     outcome.problem = soundness.problem;
   } else {
     materials = resolveMaterials(section, choice);
@@ -428,9 +441,12 @@ SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, co
     return outcome;
   }
   r.materials = std::make_shared<const MaterialsUsed>(materials.used);
-  if (!cache.resistance || !haveSameResistance(cache.section, section) ||
+  // The twelve nodes are the file's own model's: a code's section has none.
+  const bool withNodes = materials.used.code == DesignCode::file;
+  if (!cache.resistance || cache.resistance->hasNodes != withNodes || !haveSameResistance(cache.section, section) ||
       !haveSameMaterials(cache.material, materials.used.model)) {
-    cache.resistance = std::make_shared<const SectionResistance>(assessResistance(section, materials.used.model));
+    cache.resistance =
+        std::make_shared<const SectionResistance>(assessResistance(section, materials.used.model, withNodes));
     cache.section = section;
     cache.material = materials.used.model;
     outcome.freshResistance = true;

@@ -47,12 +47,14 @@ struct SectionOutcome {
   bool freshResistance = false;  ///< worked out anew, not taken from the cache
 };
 
-/// Checks the section's soundness, resolves its materials under `choice`,
-/// takes its resistance (from `cache` when only the actions differ) and
-/// checks its actions: the record gets its actions, materials, resistance
-/// and check, or its error with its place.
+/// Checks that the section has the numbers its materials need (of those
+/// `readNumbers` says were read) and their soundness, resolves its materials
+/// under `choice`, takes its resistance (from `cache` when only the actions
+/// differ; the twelve nodes only for the file's own model) and checks its
+/// actions: the record gets its actions, materials, resistance and check, or
+/// its error with its place.
 SectionOutcome checkRecordSection(BatchRecord& record, const SectionData& section, const MaterialChoice& choice,
-                                  ResistanceCache& cache);
+                                  ResistanceCache& cache, unsigned readNumbers = allSectionNumbers);
 
 /// A checked record's point in its section's picture, numbered with its
 /// row when `numbered`.

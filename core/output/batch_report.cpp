@@ -248,6 +248,7 @@ std::string sectionDrawing(const SectionData& s) {
 /// design point; a section's combinations have theirs in their table), the
 /// nodes outside the exact domain, and a sentence saying what governs.
 std::string nodesCheckTable(const SectionResistance& resistance, const BatchRecord* single) {
+  if (!resistance.hasNodes) return {};  // a code's section: the nodes mean nothing beside its domain
   std::string out = "<table class=\"nodi\"><caption>Verifica ai 12 nodi (secondaria)</caption>\n";
   if (single) {
     appendRow(out, "nei limiti dei nodi 1, 4, 7, 10", single->check.boxCheck ? "s\xc3\xac" : "no", "");
@@ -420,7 +421,9 @@ std::string reportSectionOfCombinations(const std::vector<ReportEntry>& entries,
     cell(moments ? number(r.check.exact.moments.highest, 2) : none);
     cell(number(r.check.exact.utilisation, 3));
     out += std::string("<td class=\"") + verdictWords(v).cssClass + "\">" + verdictWords(v).text + "</td>";
-    cell(std::string(r.check.boxCheck ? "s\xc3\xac" : "no") + "/" + (r.check.nodesCheck ? "s\xc3\xac" : "no"));
+    cell(!r.resistance->hasNodes ? none
+                                 : std::string(r.check.boxCheck ? "s\xc3\xac" : "no") + "/" +
+                                       (r.check.nodesCheck ? "s\xc3\xac" : "no"));
     cell(state.exists ? std::string(1, state.pivot) : none);
     cell(state.crossed ? number(state.x, 1) : none);
     cell(state.crossed ? number(state.xOverD, 3) : none);

@@ -73,13 +73,14 @@ void include(Frame& f, double n, double m, bool& any) {
   f.mMax = std::max(f.mMax, m);
 }
 
-Frame frameFor(const std::vector<DomainNode>& boundary, const DomainNodes& nodes,
+Frame frameFor(const std::vector<DomainNode>& boundary, const DomainNodes* nodes,
                const std::vector<ActionPoint>& actions) {
   Frame f;
   bool any = false;
   include(f, 0, 0, any);
   for (const DomainNode& p : boundary) include(f, p.axialForce, p.moment, any);
-  for (const DomainNode& p : nodes) include(f, p.axialForce, p.moment, any);
+  if (nodes)
+    for (const DomainNode& p : *nodes) include(f, p.axialForce, p.moment, any);
   for (const ActionPoint& a : actions) include(f, a.axialForce, a.moment, any);
   pad(f.nMin, f.nMax);
   pad(f.mMin, f.mMax);
@@ -158,13 +159,15 @@ void appendAxes(std::string& out, const Frame& f) {
   out += "</g>\n";
 }
 
-void appendLegend(std::string& out) {
+void appendLegend(std::string& out, bool nodes) {
   const double y = 565;
   out += "<g id=\"legenda\" font-size=\"12\">\n";
   appendLine(out, 80, y, 110, y, std::string("stroke=\"") + domainColour + "\" stroke-width=\"2.5\"");
   appendText(out, 116, y + 4, "start", "dominio esatto");
-  appendLine(out, 240, y, 270, y, std::string("stroke=\"") + nodesColour + "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"");
-  appendText(out, 276, y + 4, "start", "poligono dei 12 nodi");
+  if (nodes) {
+    appendLine(out, 240, y, 270, y, std::string("stroke=\"") + nodesColour + "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"");
+    appendText(out, 276, y + 4, "start", "poligono dei 12 nodi");
+  }
   out += std::string("<circle cx=\"440\" cy=\"") + std::to_string(static_cast<int>(y)) + "\" r=\"5\" fill=\"" +
          verifiedColour + "\"/>\n";
   appendText(out, 450, y + 4, "start", "sollecitazione verificata");
@@ -212,9 +215,10 @@ double roundTickStep(double span, int count) {
   return 10 * power;
 }
 
-std::string domainSvg(std::string_view title, const std::vector<DomainNode>& boundary, const DomainNodes& nodes,
+std::string domainSvg(std::string_view title, const std::vector<DomainNode>& boundary, const DomainNodes* nodesGiven,
                       const std::vector<ActionPoint>& actions) {
-  const Frame f = frameFor(boundary, nodes, actions);
+  const DomainNodes nodes = nodesGiven ? *nodesGiven : DomainNodes{};
+  const Frame f = frameFor(boundary, nodesGiven, actions);
   std::string out;
   out.reserve(16384 + boundary.size() * 20);
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(svgWidth) +
@@ -244,29 +248,32 @@ std::string domainSvg(std::string_view title, const std::vector<DomainNode>& bou
   }
   out += "\"/>\n";
 
-  out += "<polygon id=\"nodi\" fill=\"none\" stroke=\"";
-  out += nodesColour;
-  out += "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\" points=\"";
-  for (const DomainNode& p : nodes)
-    if (std::isfinite(p.axialForce) && std::isfinite(p.moment)) appendPoints(out, f, p.axialForce, p.moment);
-  out += "\"/>\n<g id=\"numeri-nodi\" fill=\"";
-  out += nodesColour;
-  out += "\">\n";
-  for (size_t k = 0; k < nodes.size(); ++k) {
-    const DomainNode& p = nodes[k];
-    if (!std::isfinite(p.axialForce) || !std::isfinite(p.moment)) continue;
-    // The number stands off the node, away from the origin.
-    const double dx = f.x(p.axialForce) - f.x(0), dy = f.y(p.moment) - f.y(0);
-    const double length = std::max(portableHypot(dx, dy), 1.0);
-    out += "<circle cx=\"";
-    appendFixed(out, f.x(p.axialForce), 3);
-    out += "\" cy=\"";
-    appendFixed(out, f.y(p.moment), 3);
-    out += "\" r=\"2.5\"/>\n";
-    appendText(out, f.x(p.axialForce) + 12 * dx / length, f.y(p.moment) + 12 * dy / length + 4, "middle",
-               std::to_string(k + 1), 11);
+  if (nodesGiven) {
+    out += "<polygon id=\"nodi\" fill=\"none\" stroke=\"";
+    out += nodesColour;
+    out += "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\" points=\"";
+    for (const DomainNode& p : nodes)
+      if (std::isfinite(p.axialForce) && std::isfinite(p.moment)) appendPoints(out, f, p.axialForce, p.moment);
+    out += "\"/>\n<g id=\"numeri-nodi\" fill=\"";
+    out += nodesColour;
+    out += "\">\n";
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      const DomainNode& p = nodes[k];
+      if (!std::isfinite(p.axialForce) || !std::isfinite(p.moment)) continue;
+      // The number stands off the node, away from the origin.
+      const double dx = f.x(p.axialForce) - f.x(0), dy = f.y(p.moment) - f.y(0);
+      const double length = std::max(portableHypot(dx, dy), 1.0);
+      out += "<circle cx=\"";
+      appendFixed(out, f.x(p.axialForce), 3);
+      out += "\" cy=\"";
+      appendFixed(out, f.y(p.moment), 3);
+      out += "\" r=\"2.5\"/>\n";
+      appendText(out, f.x(p.axialForce) + 12 * dx / length, f.y(p.moment) + 12 * dy / length + 4, "middle",
+                 std::to_string(k + 1), 11);
+    }
+    out += "</g>\n";
   }
-  out += "</g>\n<g id=\"azioni\">\n";
+  out += "<g id=\"azioni\">\n";
   for (const ActionPoint& a : actions) {
     if (!std::isfinite(a.axialForce) || !std::isfinite(a.moment)) continue;
     const char* colour = a.verified ? verifiedColour : notVerifiedColour;
@@ -280,7 +287,7 @@ std::string domainSvg(std::string_view title, const std::vector<DomainNode>& bou
     if (!a.label.empty()) appendText(out, f.x(a.axialForce) + 7, f.y(a.moment) - 7, "start", a.label, 10);
   }
   out += "</g>\n";
-  appendLegend(out);
+  appendLegend(out, nodesGiven != nullptr);
   out += "</svg>\n";
   return out;
 }

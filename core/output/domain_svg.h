@@ -18,11 +18,12 @@ struct ActionPoint {
 constexpr int svgWidth = 800, svgHeight = 600;
 
 /// White background, the exact boundary as a closed line, the twelve-node
-/// polygon dashed over it with the nodes numbered, the action points coloured
+/// polygon dashed over it with the nodes numbered (when there are `nodes`:
+/// a code's section has none), the action points coloured
 /// by verdict, axes through the origin with ticks at round values and their
 /// titles, `title` (UTF-8) on top, and a legend. Self-contained: no external
 /// files, generic sans-serif text.
-std::string domainSvg(std::string_view title, const std::vector<DomainNode>& boundary, const DomainNodes& nodes,
+std::string domainSvg(std::string_view title, const std::vector<DomainNode>& boundary, const DomainNodes* nodes,
                       const std::vector<ActionPoint>& actions);
 
 /// Text with &, <, >, " and ' written as entities, for XML and HTML.

@@ -166,12 +166,20 @@ void writeRecordFile(BatchState& s, BatchRecord& r, const std::string& path, std
 }
 
 void writeTableFile(BatchState& s, BatchRecord& r, const SectionData& section) {
+  if (!r.resistance->hasNodes) {  // the twelve nodes are the file's own model's
+    say(s, "nota", recordPlace(r) + ": con la norma i 12 nodi non si applicano: nessuna tabella dei nodi");
+    return;
+  }
   // The interactive program's bytes: a single-byte title.
   const std::string title = isTableRow(r) ? utf8ToLatin1(section.projectName) : section.projectName;
   writeRecordFile(s, r, outputPath(s.options.tablesFolder, r, ".csv"), domainTableText(title, r.resistance->nodes));
 }
 
 void writePng(BatchState& s, BatchRecord& r, const SectionData& section) {
+  if (!r.resistance->hasNodes) {  // the twelve-node plot is the file's own model's
+    say(s, "nota", recordPlace(r) + ": con la norma i 12 nodi non si applicano: nessun grafico PNG (--svg disegna il dominio)");
+    return;
+  }
   SectionData drawn = section;
   // A table gives no scales: fit the picture to the canvas.
   if (isTableRow(r)) {
@@ -228,7 +236,8 @@ void flushGroup(BatchState& s) {
   std::vector<ActionPoint> actions;
   for (const PendingRecord& p : s.group) actions.push_back(actionPointOf(p.record, s.group.size() > 1));
   BatchRecord& first = s.group.front().record;
-  std::string svg = domainSvg(first.project, exactBoundary(resistance.domain), resistance.nodes, actions);
+  std::string svg = domainSvg(first.project, exactBoundary(resistance.domain),
+                              resistance.hasNodes ? &resistance.nodes : nullptr, actions);
   if (!s.options.svgFolder.empty()) {
     BatchRecord written = first;
     writeRecordFile(s, written, outputPath(s.options.svgFolder, first, ".svg"), svg);
@@ -262,7 +271,8 @@ void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned re
 }
 
 void checkSection(BatchState& s, BatchRecord& r, const SectionData& section, const TableRow* row = nullptr) {
-  const SectionOutcome outcome = checkRecordSection(r, section, materialChoiceOf(s.options.code, row), s.resistances);
+  const SectionOutcome outcome = checkRecordSection(r, section, materialChoiceOf(s.options.code, row), s.resistances,
+                                                    row ? row->readNumbers : allSectionNumbers);
   if (!outcome.problem.empty()) return;
   // A data file under a code: its εcu and kc give way to the code's.
   if (!row && r.materials->code != DesignCode::file)

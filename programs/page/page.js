@@ -241,6 +241,8 @@
       errors.append(Object.assign(document.createElement('p'), { textContent: 'Correggi i campi segnati: i risultati tornano quando i dati sono completi.' }));
     $('#esiti').classList.toggle('superato', !sound);
     for (const button of document.querySelectorAll('.file button')) button.disabled = !sound && button.dataset.file !== 'tabella';
+    // "Dati Dominio N-M.csv" holds the twelve nodes: none under a code.
+    if (sound) $('.file button[data-file="3"]').disabled = !answer.nodes || answer.nodes.length === 0;
     if (sound) showResults(answer);
     else clearResults();
     remember();
@@ -311,9 +313,14 @@
       for (const text of [String(k + 1), shown(n, 2), shown(m, 2)]) tr.insertCell().textContent = text;
       return tr;
     }));
-    $('#limiti').replaceChildren(...answer.rows.map((row, k) =>
-      Object.assign(document.createElement('p'), { textContent: `${labels[k]}: ${row.bounds.trim()}` })));
-    $('#nodi-fuori').replaceChildren(...(answer.unsafeNodes.length
+    // The nodes are the data file's own model's: under a code they mean nothing.
+    const nodes = answer.nodes.length > 0;
+    $('#nodi').hidden = !nodes;
+    $('#limiti').replaceChildren(...(nodes
+      ? answer.rows.map((row, k) => Object.assign(document.createElement('p'), {
+        textContent: `${labels[k]}: ${row.bounds}; verifica esatta: ${records[k].exact_check ? 'verificata' : 'NON verificata'} (governa)` }))
+      : [Object.assign(document.createElement('p'), { textContent: 'Con i materiali della norma i 12 nodi (formule del file di dati) non si applicano: governa il dominio esatto.' })]));
+    $('#nodi-fuori').replaceChildren(...(!nodes ? [] : answer.unsafeNodes.length
       ? answer.unsafeNodes.map((u) => Object.assign(document.createElement('p'), { textContent: u.warning }))
       : [Object.assign(document.createElement('p'), { textContent: 'Nessun nodo fuori dal dominio esatto.' })]));
   }

@@ -87,7 +87,7 @@ void appendNumberPair(std::string& out, double a, double b) {
 /// The section's twelve nodes, those outside the exact domain and the N range.
 void appendResistance(std::string& out, const SectionResistance& r) {
   out += ",\"nodes\":[";
-  for (size_t k = 0; k < r.nodes.size(); ++k) {
+  for (size_t k = 0; r.hasNodes && k < r.nodes.size(); ++k) {
     if (k) out += ',';
     appendNumberPair(out, r.nodes[k].axialForce, r.nodes[k].moment);
   }
@@ -118,7 +118,7 @@ std::string groupSvg() {
   std::vector<ActionPoint> actions;
   for (size_t k = 0; k < n; ++k) actions.push_back(actionPointOf(page.records[k], n > 1));
   const BatchRecord& first = page.records.front();
-  return domainSvg(first.project, exactBoundary(first.resistance->domain), first.resistance->nodes, actions);
+  return domainSvg(first.project, exactBoundary(first.resistance->domain), first.resistance->hasNodes ? &first.resistance->nodes : nullptr, actions);
 }
 
 std::string report(std::string_view date, std::string_view version) {
@@ -181,7 +181,8 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     r.materialsShown = materialsShown;
     // A row the reader refused has no actions to show, as in the batch.
     std::string problem = row.error;
-    if (problem.empty()) problem = checkRecordSection(r, row.section, materialChoiceOf(page.code, &row), resistances).problem;
+    if (problem.empty())
+      problem = checkRecordSection(r, row.section, materialChoiceOf(page.code, &row), resistances, row.readNumbers).problem;
     else r.error = recordPlace(r) + ": " + problem;
     if (!rows.empty()) rows += ',';
     rows += "{\"row\":" + std::to_string(row.number) + ",\"problem\":";
@@ -192,8 +193,11 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     std::string line = jsonLine(r);
     line.pop_back();
     appendJsonString(rows, line);
+    // The twelve-node box check in a page's words, only for the file's own model.
     rows += ",\"bounds\":";
-    appendJsonString(rows, r.resistance ? latin1ToUtf8(boundsMessage(r.check.boxCheck)) : std::string());
+    appendJsonString(rows, !r.resistance || !r.resistance->hasNodes ? std::string()
+                           : r.check.boxCheck ? "entro i limiti dei nodi 1, 4, 7, 10"
+                                              : "fuori dai limiti dei nodi 1, 4, 7, 10");
     rows += '}';
     page.records.push_back(std::move(r));
     page.sections.push_back(row.section);
@@ -247,7 +251,7 @@ PAGE_EXPORT(pageFile) void pageFile(int kind) {
   case 2: page.answer = groupSvg(); break;
   case 3:
     for (const BatchRecord& r : page.records)
-      if (r.resistance) {
+      if (r.resistance && r.resistance->hasNodes) {
         // The interactive program's bytes: a single-byte title.
         page.answer = domainTableText(utf8ToLatin1(r.project), r.resistance->nodes);
         break;

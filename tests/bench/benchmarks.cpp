@@ -302,7 +302,7 @@ void BM_SectionSvg(benchmark::State& state) {
   std::vector<ActionPoint> actions{{-1000, 200, true, {}}};
   for (auto _ : state) {
     std::vector<DomainNode> boundary = exactBoundary(resistance.domain);
-    benchmark::DoNotOptimize(domainSvg("Trave T1 - sezione in campata", boundary, resistance.nodes, actions));
+    benchmark::DoNotOptimize(domainSvg("Trave T1 - sezione in campata", boundary, &resistance.nodes, actions));
   }
 }
 BENCHMARK(BM_SectionSvg)->Unit(benchmark::kMicrosecond);

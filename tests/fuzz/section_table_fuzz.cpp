@@ -37,7 +37,7 @@ void runOutputs(const BatchRecord& r, const SectionData& section, unsigned readN
   std::string svg;
   if (r.resistance) {
     std::vector<ActionPoint> points{{r.nEd, r.mEd, r.check.verified, std::to_string(r.row)}};
-    svg = domainSvg(r.project, exactBoundary(r.resistance->domain, 90), r.resistance->nodes, points);
+    svg = domainSvg(r.project, exactBoundary(r.resistance->domain, 90), &r.resistance->nodes, points);
     requireMarkupText(svg);
     // The window's plot, fitted as the batch fits a row's, on a small canvas.
     SectionData drawn = section;

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     if (!row.error.empty() || !resistance->sound) return 1;  // a table of sound rows only
     record.resistance = resistance;
     record.check = checkActions(*resistance, record.nEd, record.mEd);
-    const std::string svg = domainSvg(record.project, exactBoundary(resistance->domain), resistance->nodes, {});
+    const std::string svg = domainSvg(record.project, exactBoundary(resistance->domain), &resistance->nodes, {});
     Canvas canvas = makeCanvas(320, 200);
     drawDomainPlot(canvas, row.section, resistance->nodes);
     if (svg.empty()) return 1;
