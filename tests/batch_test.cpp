@@ -298,26 +298,44 @@ TEST_F(BatchTest, LimitsAndClosedDescriptors) {
   EXPECT_EQ(report.find("NEd [kN]"), std::string::npos) << "the results' table inside the report";
 }
 
-// Cells a spreadsheet wrote one way must never be read another way.
-TEST_F(BatchTest, AmbiguousCellsAreRowErrors) {
+// Cells a spreadsheet wrote one way must never be read another way: the
+// decimal mark is the file's own, from the evidence of its cells.
+TEST_F(BatchTest, TheDecimalMarkIsTheFilesOwn) {
   const std::string header = tableHeader;
+  // Decimal commas: a dot and three digits groups thousands.
   writeFile(folder, "migliaia.csv",
             header + "A;300;500;40;40;942;1256;430;30;-3.000;200;-0,0035;0,01;0,85\n"
-                     "B;300;500;40;40;942;1256;430;30;-1.000,5;200;-0,0035;0,01;0,85\n"
+                     "B;300;500;40;40;942;1256;430;30;-1.000,5;200;-0,0035;0,01;0,85\n");
+  // Decimal points, as scripts and FEM exports write them: 596.081 is a decimal.
+  writeFile(folder, "punti.csv",
+            header + "A;300;500;40;40;942;1256;430;30;-1314.5;596.081;-0.00272;0.01;0.85\n"
+                     "B;300;500;40;40;942;1256;430;30;-1000;307.876;-0.0035;0.01;0.85\n");
+  // No evidence either way: the ambiguous cell is refused, the rest read.
+  writeFile(folder, "incerta.csv",
+            header + "A;300;500;40;40;942;1256;430;30;-3.000;200;-35e-4;1e-2;85e-2\n"
+                     "B;300;500;40;40;942;1256;430;30;-1000;200;-35e-4;1e-2;85e-2\n");
+  // Both marks: the table is unusable, one cell of each named.
+  writeFile(folder, "miste.csv",
+            header + "A;300;500;40;40;942;1256;430;30;-1000;200;-0,0035;0,01;0,85\n"
                      "C;300;500;40;40;942;1256;430;30;-1000;200;-0.0035;0.01;0.85\n");
   writeFile(folder, "virgole.csv",
             "project,b,h,c_top,c_bot,A_top,A_bot,fyk,Rck,N_Ed,M_Ed,eps_cu,eps_su,kc\n"
             "A,300,500,40,40,942,1256,430,30,-1000,274,9,-0.0035,0.01,0.85\n"
             "B,300,500,40,40,942,1256,430,30,-1000,200,-0.0035,0.01,0.85,\n");
-  BatchRun run = batch("--format jsonl migliaia.csv virgole.csv");
+  BatchRun run = batch("--format jsonl migliaia.csv punti.csv incerta.csv miste.csv virgole.csv");
   EXPECT_EQ(run.status, 2);
   std::vector<std::string> lines = linesOf(run.out);
-  ASSERT_EQ(lines.size(), 5u) << run.out;
-  EXPECT_NE(lines[0].find("\\\"-3.000\\\" \xc3\xa8 ambiguo"), std::string::npos) << lines[0];
+  ASSERT_EQ(lines.size(), 9u) << run.out;
+  EXPECT_EQ(jsonValue(lines[0], "n_ed"), "-3000") << lines[0];
   EXPECT_EQ(jsonValue(lines[1], "n_ed"), "-1000.5");
-  EXPECT_EQ(jsonValue(lines[2], "error"), "null");
-  EXPECT_NE(jsonValue(lines[3], "error").find("la riga ha 15 campi, l'intestazione 14"), std::string::npos) << lines[3];
-  EXPECT_EQ(jsonValue(lines[4], "error"), "null") << "an empty field at the end is no field";
+  EXPECT_EQ(jsonValue(lines[2], "m_ed"), "596.081") << lines[2];
+  EXPECT_EQ(jsonValue(lines[3], "m_ed"), "307.876") << lines[3];
+  EXPECT_NE(lines[4].find("\\\"-3.000\\\" \xc3\xa8 ambiguo"), std::string::npos) << lines[4];
+  EXPECT_EQ(jsonValue(lines[5], "error"), "null");
+  EXPECT_NE(lines[6].find("miste.csv: la tabella usa sia il punto decimale (riga 2: \\\"-0.0035\\\") sia la virgola "
+                          "decimale (riga 1: \\\"-0,0035\\\")"), std::string::npos) << lines[6];
+  EXPECT_NE(jsonValue(lines[7], "error").find("la riga ha 15 campi, l'intestazione 14"), std::string::npos) << lines[7];
+  EXPECT_EQ(jsonValue(lines[8], "error"), "null") << "an empty field at the end is no field";
 }
 
 /// Runs the batch on `table` with standard error (and output, when asked) on a

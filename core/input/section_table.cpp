@@ -119,7 +119,7 @@ bool isBlankRecord(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-TableStatus startSectionTable(SectionTableReader& r, ChunkSource source) {
+TableStatus startSectionTable(SectionTableReader& r, ChunkSource source, const DecimalEvidence& evidence) {
   r.bytes.source = std::move(source);
   // The header's own separator is not known yet: read its line whole.
   RecordShape shape;
@@ -144,6 +144,16 @@ TableStatus startSectionTable(SectionTableReader& r, ChunkSource source) {
   }
   r.separator = namedSeparator ? namedSeparator : separatorOfHeader(header);
   r.decimalComma = r.separator != ',';
+  if (r.decimalComma && !evidence.pointCell.empty() && !evidence.commaCell.empty()) {
+    r.problem = "la tabella usa sia il punto decimale (riga " + std::to_string(evidence.pointRow) + ": \"" +
+                evidence.pointCell + "\") sia la virgola decimale (riga " + std::to_string(evidence.commaRow) +
+                ": \"" + evidence.commaCell + "\"): usare un solo separatore decimale";
+    return TableStatus::badHeader;
+  }
+  r.mark = !r.decimalComma                ? DecimalMark::unknown
+           : !evidence.pointCell.empty() ? DecimalMark::point
+           : !evidence.commaCell.empty() ? DecimalMark::comma
+                                         : DecimalMark::unknown;
   RecordShape headerShape;
   std::vector<std::string> names = splitHeader(header, r.separator, headerShape);
   r.headerFields = names.size();
@@ -272,8 +282,12 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
     // A number as a spreadsheet writes it; false, with the row's error, when it is not one.
     auto readNumber = [&](const char* name, const std::string& cell, double& value) {
       std::string text = trimmed(cell);
-      if (r.decimalComma) {
-        if (readThousands(text) == Thousands::ambiguous) {
+      if (r.decimalComma && r.mark != DecimalMark::point) {
+        const Thousands thousands = readThousands(text);
+        // In a file of decimal commas a dot and three digits group thousands.
+        if (thousands == Thousands::ambiguous && r.mark == DecimalMark::comma)
+          text.erase(std::remove(text.begin(), text.end(), '.'), text.end());
+        else if (thousands == Thousands::ambiguous) {
           std::string shown = asUtf8(trimmed(cell).substr(0, shownCellLength));
           row.error = std::string("colonna ") + name + ": \"" + shown +
                       "\" \xc3\xa8 ambiguo (punto delle migliaia o decimale?): scrivere la virgola decimale";
@@ -322,6 +336,54 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
     }
     return TableStatus::row;
   }
+}
+
+namespace {
+
+/// The shown form of a cell: its first characters, in UTF-8.
+std::string shownCell(const std::string& cell) { return asUtf8(trimmed(cell).substr(0, shownCellLength)); }
+
+}  // namespace
+
+DecimalEvidence scanDecimalMarks(ChunkSource source) {
+  DecimalEvidence evidence;
+  SectionTableReader r;
+  // A header that is unusable gets its problem when the table is read.
+  if (startSectionTable(r, std::move(source)) != TableStatus::row || !r.decimalComma) return evidence;
+  std::vector<int> numberColumns;
+  for (int at : r.numberAt)
+    if (at >= 0) numberColumns.push_back(at);
+  for (size_t k = 0; k < materialColumnCount; ++k)
+    if (materialColumns[k].number && r.materialAt[k] >= 0) numberColumns.push_back(r.materialAt[k]);
+  RecordShape shape;
+  long long row = 0;
+  while ((evidence.pointCell.empty() || evidence.commaCell.empty()) && readRecord(r.bytes, r.fields, r.separator, shape)) {
+    ++row;
+    for (int at : numberColumns) {
+      if (static_cast<size_t>(at) >= r.fields.size()) continue;
+      const std::string& cell = r.fields[static_cast<size_t>(at)];
+      std::string text = trimmed(cell);
+      double value;
+      if (text.find(',') != std::string::npos) {
+        // A decimal comma: the cell reads as a number with it.
+        std::string read = text;
+        if (readThousands(read) == Thousands::ambiguous) continue;
+        std::replace(read.begin(), read.end(), ',', '.');
+        if (evidence.commaCell.empty() && parseDecimalNumber(read, value)) {
+          evidence.commaCell = shownCell(cell);
+          evidence.commaRow = row;
+        }
+      } else if (text.find('.') != std::string::npos && evidence.pointCell.empty()) {
+        // A dot that no grouping of thousands explains.
+        std::string read = text;
+        if (readThousands(read) == Thousands::none && parseDecimalNumber(read, value)) {
+          evidence.pointCell = shownCell(cell);
+          evidence.pointRow = row;
+        }
+      }
+    }
+  }
+  return evidence;
 }
 
 MaterialChoice materialChoiceOf(DesignCode runCode, const TableRow* row) {

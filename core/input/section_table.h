@@ -36,11 +36,32 @@ struct TableRow {
   bool codeGiven = false;
 };
 
+/// What a table's number cells show of its decimal mark, read through once
+/// before its rows are checked: the first cell (and its row) whose dot can
+/// only be a decimal point ("-0.00272", "1314.5": not a dot and three digits,
+/// which could be thousands), and the first with a decimal comma ("1,5").
+struct DecimalEvidence {
+  std::string pointCell, commaCell;
+  long long pointRow = 0, commaRow = 0;
+};
+
+/// Reads the whole table for that evidence, in bounded memory. Nothing for a
+/// "," table, whose decimal mark can only be the point.
+DecimalEvidence scanDecimalMarks(ChunkSource source);
+
+/// How the dots and commas of a ";" or tab table's numbers read.
+enum class DecimalMark {
+  unknown,  ///< no evidence: "1.234,5" as thousands, "3.000" refused as ambiguous
+  point,    ///< the file's numbers show decimal points: every dot is one
+  comma,    ///< they show decimal commas: dots group thousands ("3.000" is 3000)
+};
+
 /// The reading state of one table.
 struct SectionTableReader {
   ChunkReader bytes;
   char separator = ';';
-  bool decimalComma = false;
+  bool decimalComma = false;  ///< a ";" or tab table, where a comma can be a decimal mark
+  DecimalMark mark = DecimalMark::unknown;
   int projectAt = -1, labelAt = -1;             ///< field index of those columns, -1 when absent
   std::array<int, sectionFieldCount> numberAt{};  ///< field index of each number's column, -1 for none
   std::array<int, materialColumnCount> materialAt{};  ///< field index of each material column, -1 for none
@@ -52,9 +73,10 @@ struct SectionTableReader {
 };
 
 /// Reads the header: the separator (";", "," or a tab, the most frequent in
-/// the header), whether a decimal comma is taken (with ";" or a tab), and
-/// where each column is. A byte-order mark is skipped.
-TableStatus startSectionTable(SectionTableReader& reader, ChunkSource source);
+/// the header), whether a decimal comma is taken (with ";" or a tab) and how
+/// the numbers' marks read by `evidence` (a file that shows both marks is
+/// unusable), and where each column is. A byte-order mark is skipped.
+TableStatus startSectionTable(SectionTableReader& reader, ChunkSource source, const DecimalEvidence& evidence = {});
 
 /// Reads the next row that holds anything. Texts that are not valid UTF-8 are
 /// taken as Windows-1252. A bad cell gives the row an error; the next row

@@ -316,8 +316,16 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
   InputFile file;
   if (!openNamedFile(s, name, fileRecord, file)) return;
   const long long size = fileSize(name);
+  // The decimal mark is the file's own: read through once for its evidence
+  // (a read that fails then fails again below, and says so).
+  DecimalEvidence evidence;
+  InputFile scanned;
+  if (openInputFile(name, NameEncoding::latin1, scanned)) {
+    evidence = scanDecimalMarks(chunkSourceOf(scanned));
+    closeInputFile(scanned);
+  }
   SectionTableReader reader;
-  TableStatus status = startSectionTable(reader, chunkSourceOf(file));
+  TableStatus status = startSectionTable(reader, chunkSourceOf(file), evidence);
   TableRow row;
   long long rows = 0;
   while (status == TableStatus::row) {

@@ -167,7 +167,7 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
   page.readNumbers.clear();
   page.code = codeOf(code);
   SectionTableReader reader;
-  TableStatus status = startSectionTable(reader, textSource(text));
+  TableStatus status = startSectionTable(reader, textSource(text), scanDecimalMarks(textSource(text)));
   const bool materialsShown = page.code != DesignCode::file || reader.hasMaterialColumns;
   std::string rows;
   ResistanceCache resistances;  // the last section's, reused while it stays

@@ -63,8 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos += n;
     return ChunkRead{n, {}};
   };
+  // The decimal mark's evidence first, read through the same bytes, as the batch does.
+  const DecimalEvidence evidence = scanDecimalMarks(source);
+  pos = 0;
   SectionTableReader reader;
-  TableStatus status = startSectionTable(reader, source);
+  TableStatus status = startSectionTable(reader, source, evidence);
   if (status != TableStatus::row && status != TableStatus::badHeader) std::abort();
   TableRow row;
   long long previous = 0;
