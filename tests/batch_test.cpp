@@ -632,3 +632,120 @@ TEST_F(BatchTest, TheReportShowsTheStrainStateAtFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A stand-in for Chromium on PATH, as hostile as a real one can be: it
+/// writes what STUB_MODE says to --print-to-pdf's file, notes its address,
+/// and may hang with a helper of its own.
+const char* const fakeChromium = R"(#!/bin/sh
+for a in "$@"; do case "$a" in --print-to-pdf=*) out="${a#--print-to-pdf=}";; file://*) echo "$a" > "$STUB_LOG";; esac; done
+case "$STUB_MODE" in
+  whole) printf '%%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%%%EOF\n' > "$out";;
+  cut) printf '%%PDF-1.4\n1 0 obj\n<<' > "$out";;
+  hang) printf '%%PDF-1.4\n' > "$out"; "$(dirname "$0")/sleeper" 1001 & "$(dirname "$0")/sleeper" 1002;;
+esac
+exit 0
+)";
+
+struct PdfTest : BatchTest {
+  void SetUp() override {
+    BatchTest::SetUp();
+    mkdir((folder + "/bin").c_str(), 0755);
+    mkdir((folder + "/tmp").c_str(), 0755);
+    writeFile(folder + "/bin", "chromium", fakeChromium);
+    chmod((folder + "/bin/chromium").c_str(), 0755);
+    // The helpers by a name of this test's own, told apart from any other run's.
+    symlink("/bin/sleep", (folder + "/bin/sleeper").c_str());
+  }
+  /// The environment of a batch with the stand-in first on PATH and its scratch in tmp/.
+  std::string withStub(const char* mode) const {
+    return std::string("STUB_MODE=") + mode + " STUB_LOG='" + folder + "/address' TMPDIR='" + folder + "/tmp' PATH='" +
+           folder + "/bin':\"$PATH\" ";
+  }
+  BatchRun stubbed(const char* mode, const std::string& environment, const std::string& arguments) const {
+    const std::string command = "cd '" + folder + "' && " + withStub(mode) + environment + " '" BATCH_PATH "' " +
+                                arguments + " > .out 2> .err < /dev/null";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(folder + "/.out"), readFile(folder + "/.err")};
+  }
+  /// Nothing of a run is left: no scratch folder, no hidden temporary file, no helper.
+  void expectNothingLeft() const {
+    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + folder + "/tmp')\"").c_str()), 0) << "scratch left in tmp/";
+    EXPECT_NE(std::system(("ls -A '" + folder + "' | grep -q '^\\.r'").c_str()), 0) << "a hidden temporary file";
+    // "[n]" so that the pattern does not match the shell that runs pgrep.
+    EXPECT_NE(std::system(("pgrep -f '" + folder + "/bi[n]/sleeper' > /dev/null").c_str()), 0)
+        << "the browser's helper outlived the run";
+  }
+};
+
+// A PDF is put in place only when whole; the report's path reaches the
+// browser escaped, naming that file and no other.
+TEST_F(PdfTest, OnlyAWholePdfOfTheRightFileIsPutInPlace) {
+  writeFile(folder, "relA.html", "not the report");
+  BatchRun run = stubbed("whole", "", "--report 'rel%41.html' --pdf r.pdf trave.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(readFile(folder + "/address").find("/rel%2541.html"), std::string::npos) << readFile(folder + "/address");
+  EXPECT_EQ(readFile(folder + "/r.pdf").substr(0, 4), "%PDF");
+  // A full disk: the browser's PDF cut short, its status 0.
+  run = stubbed("cut", "", "--pdf cut.pdf trave.txt");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cut.pdf: impossibile stampare il PDF: il PDF di Chromium \xc3\xa8 incompleto"),
+            std::string::npos) << run.err;
+  EXPECT_NE(std::system(("test -e '" + folder + "/cut.pdf'").c_str()), 0);
+  expectNothingLeft();
+}
+
+// A hanging browser is ended, helpers and all, by the time limit or by a
+// signal to the batch, and every scratch file goes with it.
+TEST_F(PdfTest, AHangingBrowserEndsWithItsGroup) {
+  BatchRun run = stubbed("hang", "DOMINIO_PDF_SECONDS=1", "--pdf r.pdf trave.txt");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("Chromium non ha finito in 1 s"), std::string::npos) << run.err;
+  expectNothingLeft();
+  // SIGTERM while it prints: the batch ends by that signal, leaving nothing.
+  const std::string command = "cd '" + folder + "' || exit; " + withStub("hang") + "DOMINIO_PDF_SECONDS=100 '" BATCH_PATH
+                              "' --pdf r.pdf trave.txt > /dev/null 2> .err & pid=$!; sleep 1.5; kill -TERM $pid; "
+                              "wait $pid; echo $? > .status";
+  writeFile(folder, "run.sh", command);
+  std::system(("bash '" + folder + "/run.sh'").c_str());
+  EXPECT_EQ(readFile(folder + "/.status"), "143\n") << readFile(folder + "/.err");
+  EXPECT_NE(std::system(("test -e '" + folder + "/r.pdf'").c_str()), 0);
+  expectNothingLeft();
+}
+
+// One path, one output: a clash is refused before any work, and --force never
+// turns a device or a FIFO into a file.
+TEST_F(BatchTest, OutputsNeverReplaceEachOtherOrADevice) {
+  BatchRun run = batch("--force --report r.html --pdf ./r.html trave.txt");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--report e --pdf indicano lo stesso file"), std::string::npos) << run.err;
+  run = batch("--force --tables tabelle --report tabelle/trave.csv trave.txt");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("tabelle/trave.csv: \xc3\xa8 anche il nome di un file di tabelle per trave.txt"),
+            std::string::npos) << run.err;
+  writeFile(folder, "righe.csv", tableHeader + "A;300;500;40;40;942;1256;430;30;-1000;200;-0,0035;0,01;0,85\n");
+  EXPECT_EQ(batch("--force --svg fig --report fig/righe-12.svg righe.csv").status, 2);
+  EXPECT_EQ(batch("--force --svg fig --report fig/righe-x.svg righe.csv").status, 0);
+  ASSERT_EQ(mkfifo((folder + "/coda").c_str(), 0644), 0);
+  run = batch("--force --report coda trave.txt");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("non \xc3\xa8 un file regolare"), std::string::npos) << run.err;
+  struct stat st{};
+  ASSERT_EQ(lstat((folder + "/coda").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// CSV text cells carry no control character to a terminal.
+TEST_F(BatchTest, CsvTextCellsHoldNoControlCharacters) {
+  writeFile(folder, "controlli.csv",
+            "project;label;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n"
+            "P\x1b[2J;L\x07;300;500;40;40;942;1256;430;30;-1000;200;-0,0035;0,01;0,85\n");
+  BatchRun run = batch("--format csv controlli.csv");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.out.find('\x07'), std::string::npos);
+  EXPECT_NE(run.out.find("L\xef\xbf\xbd"), std::string::npos) << run.out;
+}
+
+}  // namespace

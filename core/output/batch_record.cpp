@@ -45,7 +45,8 @@ void appendJsonString(std::string& out, std::string_view text) {
 namespace {
 
 void appendCsvText(std::string& out, std::string_view text) {
-  const std::string safe = neutralisedFormula(text);
+  // No control character reaches a terminal or a spreadsheet raw: as in the text table.
+  const std::string safe = printableText(neutralisedFormula(text));
   text = safe;
   if (text.find_first_of(";\"\r\n") == std::string_view::npos) {
     out += text;

@@ -14,7 +14,8 @@
 
 extern char** environ;
 
-ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& home, int seconds) {
+ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& home, int seconds,
+                      const volatile std::sig_atomic_t* stop) {
   ProgramRun run;
   if (arguments.empty()) return run;
   std::vector<char*> argv;
@@ -30,23 +31,48 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return run;
   for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  // A group of its own, led by the program: ended whole, its helpers with it.
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+  }
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) return run;
   run.started = true;
+  // Ends the group while its leader is still unreaped (its id cannot be
+  // taken by another group meanwhile), then reaps the leader.
+  auto endGroup = [&](int& status) {
+    kill(-pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  };
   // Wait, a tenth of a second at a time, for as long as allowed.
   for (long waited = 0;; waited += 100) {
     int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
+    siginfo_t info{};
+    const int seen = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (seen == 0 && info.si_pid == pid) {
+      endGroup(status);
       run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
       return run;
     }
-    if (done < 0 && errno != EINTR) return run;
+    if (seen < 0 && errno != EINTR) {
+      endGroup(status);
+      return run;
+    }
+    if (stop && *stop) {
+      endGroup(status);
+      run.interrupted = true;
+      return run;
+    }
     if (waited >= 1000L * seconds) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      endGroup(status);
       run.timedOut = true;
       return run;
     }

@@ -128,6 +128,13 @@ int createTemporaryBeside(const std::string& name, std::string& temporaryName, s
 }
 
 WriteResult placeTemporary(const std::string& temporaryName, const std::string& name, WriteMode mode) {
+  // Only a regular file or a symbolic link is ever replaced: never a device,
+  // a FIFO, a socket or a folder.
+  struct stat st{};
+  if (mode == WriteMode::replace && lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    unlink(temporaryName.c_str());
+    return {WriteStatus::failed, "non \xc3\xa8 un file regolare: non viene sostituito"};
+  }
   int status = mode == WriteMode::replace ? rename(temporaryName.c_str(), name.c_str())
                                           : link(temporaryName.c_str(), name.c_str());
   const int err = errno;

@@ -53,7 +53,8 @@ WriteResult writeFileWhole(const std::string& name, std::string_view bytes, Writ
 int createTemporaryBeside(const std::string& name, std::string& temporaryName, std::string& failure);
 
 /// Puts a written and closed temporary file in place as `name` (see
-/// writeFileWhole) and removes the temporary name whatever happens.
+/// writeFileWhole; replacing only a regular file or a symbolic link) and
+/// removes the temporary name whatever happens.
 WriteResult placeTemporary(const std::string& temporaryName, const std::string& name, WriteMode mode);
 
 /// Creates the folder and its parents where missing (as mkdir -p); the cause

@@ -17,7 +17,9 @@
 #include "base/text_encoding.h"
 #include "posix/text_file.h"
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -29,6 +31,20 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+/// The signal that asked the run to stop (SIGTERM, SIGINT, SIGHUP), or 0: the
+/// run stops between records, ends Chromium's group, removes its scratch
+/// files, and then ends by the same signal.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void requestStop(int signal) { stopSignal = signal; }
+
+/// How long Chromium may take to print the report, in seconds.
+int printSeconds() {
+  // For the tests: a hanging browser without a five-minute wait.
+  if (const char* seconds = std::getenv("DOMINIO_PDF_SECONDS")) return std::max(1, std::atoi(seconds));
+  return 300;
+}
 
 /// A progress line on a terminal, once the batch has run for a second.
 struct Progress {
@@ -145,12 +161,23 @@ bool replacesAnInput(const BatchState& s, const std::string& path) {
   return identifyFile(path, false, device, inode) && s.inputs.count({device, inode});
 }
 
+/// The file a path names, whatever way it is written: its folder resolved
+/// ("./a", "d/../a" and "a" are one), its last name as it is.
+std::string pathKey(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  char* resolved = realpath(folder.c_str(), nullptr);
+  std::string key = resolved ? std::string(resolved) + "/" + path.substr(slash + 1) : path;
+  std::free(resolved);
+  return key;
+}
+
 bool claimPath(BatchState& s, const std::string& path, BatchRecord& r) {
   if (replacesAnInput(s, path)) {
     fail(r, path + " \xc3\xa8 uno dei file da verificare: non viene sovrascritto");
     return false;
   }
-  if (s.writtenNames.insert(path).second) return true;
+  if (s.writtenNames.insert(pathKey(path)).second) return true;
   fail(r, path + " \xc3\xa8 gi\xc3\xa0 scritto da un'altra sorgente con lo stesso nome");
   return false;
 }
@@ -328,7 +355,7 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
   TableStatus status = startSectionTable(reader, chunkSourceOf(file), evidence);
   TableRow row;
   long long rows = 0;
-  while (status == TableStatus::row) {
+  while (status == TableStatus::row && !stopSignal) {
     status = readSectionTableRow(reader, row);
     if (status != TableStatus::row) break;
     ++rows;
@@ -435,6 +462,41 @@ bool finishReport(BatchState& s) {
   return written;
 }
 
+/// A path as a file:// address: every byte but the unreserved ones and "/"
+/// percent-encoded, so that "%41", "#", "?", a tab or a line feed in a name
+/// name that file and no other.
+std::string fileAddress(std::string_view path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (char c : path) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~' || c == '/')
+      out += c;
+    else
+      out += '%', out += hex[u >> 4], out += hex[u & 15];
+  }
+  return out;
+}
+
+/// Whether the file is a whole PDF: it starts with "%PDF" and its last
+/// kilobyte holds the "%%EOF" that ends one (a full disk leaves a PDF cut short).
+bool isWholePdf(const std::string& name) {
+  InputFile file;
+  if (!openInputFile(name, NameEncoding::latin1, file)) return false;
+  std::string bytes, failure;
+  char buffer[1 << 16];
+  bool head = false;
+  for (size_t n; (n = readInputChunk(file, buffer, sizeof buffer, failure)) > 0;) {
+    if (bytes.empty() && !head) head = n >= 4 && std::string_view(buffer, 4) == "%PDF";
+    bytes.append(buffer, n);
+    if (bytes.size() > 4096) bytes.erase(0, bytes.size() - 1024);
+  }
+  closeInputFile(file);
+  if (bytes.size() > 1024) bytes.erase(0, bytes.size() - 1024);
+  return head && failure.empty() && bytes.find("%%EOF") != std::string::npos;
+}
+
 /// Prints the written report to --pdf's file with Chromium, headless and
 /// without the browser's own header and footer; whole or not at all.
 bool printPdf(BatchState& s) {
@@ -447,7 +509,7 @@ bool printPdf(BatchState& s) {
   }
   close(fd);
   char* absolute = realpath(s.reportPath.c_str(), nullptr);
-  const std::string page = absolute ? std::string("file://") + absolute : std::string();
+  const std::string page = absolute ? fileAddress(absolute) : std::string();
   std::free(absolute);
   // Chromium keeps a profile: in a scratch folder of ours, removed after.
   const std::string profile = makeScratchFolder();
@@ -460,24 +522,21 @@ bool printPdf(BatchState& s) {
                       // A tagged PDF takes a thousand sections' printing from one minute to two.
                       "--disable-pdf-tagging",
                       "--print-to-pdf=" + temporaryName, page},
-                     profile, 300);
+                     profile, printSeconds(), &stopSignal);
     if (run.started) break;
   }
   if (!profile.empty()) removeFolder(profile);
   // Chromium says little of its failures: the file tells.
-  InputFile printed;
-  char head[5] = {};
-  std::string readFailure;
-  const bool isPdf = openInputFile(temporaryName, NameEncoding::latin1, printed) &&
-                     readInputChunk(printed, head, 4, readFailure) == 4 && std::string(head) == "%PDF";
-  closeInputFile(printed);
-  if (!run.started || run.timedOut || run.status != 0 || !isPdf) {
+  const bool isPdf = run.started && !run.timedOut && !run.interrupted && run.status == 0 && isWholePdf(temporaryName);
+  if (!isPdf) {
     unlink(temporaryName.c_str());
     say(s, "errore",
         pdf + ": impossibile stampare il PDF: " +
-            (!run.started ? std::string("Chromium non trovato (installare il pacchetto chromium)")
-             : run.timedOut ? std::string("Chromium non ha finito in 300 s")
-                            : "Chromium non ha prodotto un PDF (stato " + std::to_string(run.status) + ")"));
+            (!run.started      ? std::string("Chromium non trovato (installare il pacchetto chromium)")
+             : run.interrupted ? std::string("interrotto")
+             : run.timedOut    ? "Chromium non ha finito in " + std::to_string(printSeconds()) + " s"
+             : run.status != 0 ? "Chromium non ha prodotto un PDF (stato " + std::to_string(run.status) + ")"
+                               : std::string("il PDF di Chromium \xc3\xa8 incompleto (disco pieno?)")));
     return false;
   }
   WriteResult placed = placeTemporary(temporaryName, pdf, s.options.force ? WriteMode::replace : WriteMode::createNew);
@@ -492,6 +551,12 @@ bool printPdf(BatchState& s) {
 }  // namespace
 
 int runBatch(const BatchOptions& options) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction action{};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
   BatchState s(options);
   s.errIsTerminal = isTerminal(2);
   s.progress.enabled = s.errIsTerminal;
@@ -512,6 +577,43 @@ int runBatch(const BatchOptions& options) {
     flushOutput(s.err);
     return batchTrouble;
   }
+  // One output per path: with --force one would silently replace another.
+  if (!options.reportFile.empty() && !options.pdfFile.empty() &&
+      pathKey(options.reportFile) == pathKey(options.pdfFile)) {
+    say(s, "errore", options.pdfFile + ": --report e --pdf indicano lo stesso file");
+    flushOutput(s.err);
+    return batchTrouble;
+  }
+  // Nor may a record's own file (a table, a picture) take the report's name:
+  // "<folder>/<stem>.<ext>", with "-<row>" for a table's rows.
+  const struct {
+    const std::string* folder;
+    const char* extension;
+  } recordFiles[] = {{&options.tablesFolder, ".csv"}, {&options.pngFolder, ".png"}, {&options.svgFolder, ".svg"}};
+  for (const std::string* file : {&options.reportFile, &options.pdfFile}) {
+    if (file->empty()) continue;
+    const std::string key = pathKey(*file);
+    for (const auto& kind : recordFiles) {
+      if (kind.folder->empty()) continue;
+      for (const std::string& input : options.files) {
+        const std::string stem = pathKey(*kind.folder + "/" + stemOf(input));
+        const std::string end = kind.extension;
+        bool clash = key == stem + end;
+        if (endsWithCsv(input) && key.size() > stem.size() + 1 + end.size() && key.compare(0, stem.size() + 1, stem + "-") == 0 &&
+            key.compare(key.size() - end.size(), end.size(), end) == 0) {
+          const std::string row = key.substr(stem.size() + 1, key.size() - stem.size() - 1 - end.size());
+          clash = row.find_first_not_of("0123456789") == std::string::npos;
+        }
+        if (!clash) continue;
+        say(s, "errore", *file + ": \xc3\xa8 anche il nome di un file di " + *kind.folder + " per " + input);
+        flushOutput(s.err);
+        return batchTrouble;
+      }
+    }
+  }
+  // The report and its PDF are claimed first: no record's file takes their name.
+  for (const std::string* file : {&options.reportFile, &options.pdfFile})
+    if (!file->empty()) s.writtenNames.insert(pathKey(*file));
   s.reportPath = options.reportFile;
   if (!options.pdfFile.empty() && s.reportPath.empty()) {
     s.scratchFolder = makeScratchFolder();
@@ -538,17 +640,34 @@ int runBatch(const BatchOptions& options) {
     if (!s.materialsShown && endsWithCsv(name)) s.materialsShown = declaresMaterials(name);
   if (options.format == OutputFormat::text) writeOutput(s.out, textHeader());
   if (options.format == OutputFormat::csv) writeOutput(s.out, csvHeader(s.materialsShown));
-  for (size_t i = 0; i < options.files.size(); ++i) {
+  for (size_t i = 0; i < options.files.size() && !stopSignal; ++i) {
     if (endsWithCsv(options.files[i])) checkTable(s, i, options.files[i]);
     else checkDataFile(s, options.files[i]);
     // Between files: the next one at its start (the last one done).
     const bool last = i + 1 == options.files.size();
     showProgress(s, last ? i : i + 1, last ? 1 : 0);
   }
-  flushGroup(s);
-  if (!finishReport(s)) s.trouble = true;
-  else if (!options.pdfFile.empty() && !printPdf(s)) s.trouble = true;
+  if (!stopSignal) flushGroup(s);
+  if (stopSignal) {
+    closeOutput(s.report.summary);
+    closeOutput(s.report.sections);
+  } else if (!finishReport(s)) {
+    s.trouble = true;
+  } else if (!options.pdfFile.empty() && !printPdf(s)) {
+    s.trouble = true;
+  }
   if (!s.scratchFolder.empty()) removeFolder(s.scratchFolder);
+  if (stopSignal) {
+    // Nothing half-done is left: the run ends as the signal asked.
+    clearProgress(s);
+    say(s, "errore", "interrotto dal segnale " + std::to_string(stopSignal) + ": nessuna relazione scritta");
+    flushOutput(s.out);
+    flushOutput(s.err);
+    const int signal = stopSignal;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return batchTrouble;
+  }
   clearProgress(s);
   if (options.format == OutputFormat::text) writeOutput(s.out, textSummary(s.counts));
   if (!flushOutput(s.out)) {
