@@ -581,7 +581,7 @@ TEST_F(BatchTest, MaterialsOfTheCodes) {
   // The report prints the materials with their formulas and clauses.
   ASSERT_EQ(batch("--norma ntc2018 --report r.html trave-ntc.txt").status, 0);
   const std::string report = readFile(folder + "/r.html");
-  for (const char* text : {"Materiali: NTC 2018", "modelli della norma NTC 2018", "0,850\xc2\xb7" "24,90/1,50 = 14,11",
+  for (const char* text : {"Materiali: NTC 2018", "<li>NTC 2018: f<sub>ck</sub> 24,90 MPa", "0,850\xc2\xb7" "24,90/1,50 = 14,11",
                            "NTC 2018 \xc2\xa7" "4.1.2.1.1", "430,0/1,15 = 373,91"})
     EXPECT_NE(report.find(text), std::string::npos) << text;
 

@@ -148,6 +148,28 @@ std::string chromium(const std::string& profile, const std::string& arguments) {
          "--disable-dev-shm-usage --user-data-dir='" + profile + "/profilo' " + arguments + " 2>/dev/null";
 }
 
+/// Every word box of a PDF (pdftotext -bbox) inside its page; the count of words.
+int expectWordsOnTheirPages(const std::string& bboxes, const std::string& pdf) {
+  auto attribute = [](const std::string& tag, const char* name) {
+    const size_t at = tag.find(std::string(" ") + name + "=\"");
+    return at == std::string::npos ? NAN : std::stod(tag.substr(at + std::strlen(name) + 3));
+  };
+  double pageWidth = 0, pageHeight = 0;
+  int words = 0;
+  for (size_t at = 0; (at = bboxes.find('<', at)) != std::string::npos; ++at) {
+    const std::string tag = bboxes.substr(at, bboxes.find('>', at) - at);
+    if (tag.rfind("<page ", 0) == 0) {
+      pageWidth = attribute(tag, "width"), pageHeight = attribute(tag, "height");
+    } else if (tag.rfind("<word ", 0) == 0) {
+      ++words;
+      EXPECT_TRUE(attribute(tag, "xMin") >= 0 && attribute(tag, "yMin") >= 0 && attribute(tag, "xMax") <= pageWidth &&
+                  attribute(tag, "yMax") <= pageHeight)
+          << pdf << ": " << tag << " on a page of " << pageWidth << " x " << pageHeight;
+    }
+  }
+  return words;
+}
+
 struct BrowserTest : PicturesTest {
   void SetUp() override {
     if (!isInstalled("chromium")) GTEST_SKIP() << "Chromium is not installed (./dev.sh installs it)";
@@ -195,33 +217,116 @@ TEST_F(BrowserTest, ThePdfIsPrintedByTheBatch) {
   writeFile(folder, "lungo.csv", "project;label;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n"
                                  "P" + longName + ";C" + longName + ";300;500;40;40;942;1256;430;30;-1000;200;-0.0035;0.01;0.85\n");
   ASSERT_EQ(batch("--pdf lungo.pdf lungo.csv"), 0);
-  for (const char* pdf : {"relazione.pdf", "lungo.pdf"}) {
-    const std::string boxes = run("pdftotext -bbox '" + folder + "/" + pdf + "' -").first;
-    auto attribute = [](const std::string& tag, const char* name) {
-      const size_t at = tag.find(std::string(" ") + name + "=\"");
-      return at == std::string::npos ? NAN : std::stod(tag.substr(at + std::strlen(name) + 3));
-    };
-    double pageWidth = 0, pageHeight = 0;
-    int words = 0;
-    for (size_t at = 0; (at = boxes.find('<', at)) != std::string::npos; ++at) {
-      const std::string tag = boxes.substr(at, boxes.find('>', at) - at);
-      if (tag.rfind("<page ", 0) == 0) {
-        pageWidth = attribute(tag, "width"), pageHeight = attribute(tag, "height");
-      } else if (tag.rfind("<word ", 0) == 0) {
-        ++words;
-        EXPECT_TRUE(attribute(tag, "xMin") >= 0 && attribute(tag, "yMin") >= 0 &&
-                    attribute(tag, "xMax") <= pageWidth && attribute(tag, "yMax") <= pageHeight)
-            << pdf << ": " << tag << " on a page of " << pageWidth << " x " << pageHeight;
-      }
-    }
-    EXPECT_GT(words, 200) << pdf;
-  }
+  for (const char* pdf : {"relazione.pdf", "lungo.pdf"})
+    EXPECT_GT(expectWordsOnTheirPages(run("pdftotext -bbox '" + folder + "/" + pdf + "' -").first, pdf), 200) << pdf;
 
   const std::string message =
       run("cd '" + folder + "' && PATH=/nonexistent '" BATCH_PATH "' --pdf altro.pdf trave.txt 2>&1 >/dev/null; echo $?").first;
   EXPECT_NE(message.find("Chromium non trovato"), std::string::npos) << message;
   EXPECT_NE(message.find("\n2\n"), std::string::npos) << message;
   EXPECT_NE(run("test -e '" + folder + "/altro.pdf'").second, 0);
+}
+
+// A table of several sections, per-row codes and labels, as a checker reads it
+// printed: the materials the records used on the front page, the project in
+// every page's header, sections titled by their project and labels naming
+// only combinations, the moments' reference point, no twelve-node construct
+// under a code, and a long label that keeps the verdicts on the page.
+TEST_F(BrowserTest, ThePrintedReportStatesWhatWasComputed) {
+  if (!isInstalled("pdftotext")) GTEST_SKIP() << "pdftotext is not installed (./dev.sh installs poppler-utils)";
+  const std::string longLabel(90, 'L');
+  writeFile(folder, "scuola.csv",
+            "project;label;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc;norma;cls;acciaio\n"
+            "Scuola via Roma - corpo B;T12 campata - SLU1;300;500;40;40;942;1256;;;-1000;200;;;;ntc2018;C25/30;B450C\n"
+            "Scuola via Roma - corpo B;" + longLabel + ";300;500;40;40;942;1256;;;-800;150;;;;ntc2018;C25/30;B450C\n"
+            "Scuola via Roma - pilastro P3;P3 - SLU2;300;500;45;45;1257;1257;;;-1200;150;;;;ec2;C30/37;B450C\n"
+            "Scuola via Roma - trave T7;T7 - SLU1;300;500;40;40;942;1256;430;30;-1000;200;-0.0035;0.01;0.85;;;\n");
+  ASSERT_EQ(batch("--report scuola.html --pdf scuola.pdf scuola.csv"), 0);
+  const std::string html = readFile(folder + "/scuola.html");
+  for (size_t at = 0; (at = html.find("<h2>", at)) != std::string::npos; ++at) {
+    const std::string title = html.substr(at, html.find("</h2>", at) - at);
+    EXPECT_EQ(title.find("SLU"), std::string::npos) << "a label titles a section: " << title;
+    EXPECT_NE(title.find("Scuola via Roma"), std::string::npos) << title;
+  }
+  auto [info, status] = run("pdfinfo '" + folder + "/scuola.pdf'");
+  ASSERT_EQ(status, 0) << "no PDF";
+  const int pages = std::stoi(info.substr(info.find("Pages:") + 6));
+  EXPECT_EQ(pages, 4) << info;
+  // A page's words in reading order, line ends as blanks: a phrase may wrap.
+  auto pageText = [&](int page) {
+    std::string text = run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + folder +
+                           "/scuola.pdf' -").first;
+    for (char& c : text)
+      if (c == '\n') c = ' ';
+    return text;
+  };
+  const std::string front = pageText(1);
+  for (const char* words : {"NTC 2018: C25/30", "EC2: C30/37", "parametri del file di dati",
+                            "M riferito al baricentro geometrico della sezione di calcestruzzo", "10"})
+    EXPECT_NE(front.find(words), std::string::npos) << words << "\n" << front;
+  EXPECT_EQ(front.find("16 unit"), std::string::npos);
+  for (int page = 1; page <= pages; ++page) {
+    const std::string text = pageText(page);
+    SCOPED_TRACE(page);
+    // The header: the project (the first section's), never a combination's label.
+    EXPECT_EQ(text.find("Scuola via Roma - corpo B"), 0u) << text.substr(0, 200);
+    if (page == 1) continue;
+    EXPECT_NE(text.find("M riferito al baricentro geometrico"), std::string::npos);
+    // The twelve nodes only on the page of the data file's own model.
+    EXPECT_EQ(text.find("12 nodi") != std::string::npos, page == 4) << text;
+  }
+  // The combinations' page: the long label wraps, both verdicts stay on it.
+  const std::string combinations = pageText(2);
+  EXPECT_NE(combinations.find("T12 campata - SLU1"), std::string::npos);
+  EXPECT_NE(combinations.find("2 di 2 combinazioni verificate"), std::string::npos) << combinations;
+  size_t verdicts = 0;
+  for (size_t at = 0; (at = combinations.find("verificata", at)) != std::string::npos; ++at) ++verdicts;
+  EXPECT_GE(verdicts, 2u) << combinations;
+  EXPECT_GT(expectWordsOnTheirPages(run("pdftotext -bbox '" + folder + "/scuola.pdf' -").first, "scuola.pdf"), 300);
+}
+
+// The pictures as a browser lays their text out: in the sketch of a 400-mm
+// section no label runs past the picture's edge; in the domain no label of a
+// combination lies on a node's number, a tick's label or another mark, and
+// the combinations' marks are drawn unlike the nodes'.
+TEST_F(BrowserTest, PictureLabelsAreNeitherClippedNorOverprinted) {
+  std::string rows = "project;label;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n";
+  // Actions on and around the nodes of a column, where the marks crowd.
+  const double actions[][2] = {{-1200, 150}, {-1210, 152}, {-1190, 148}, {-2000, 160}, {-600, 200}, {0, 100},
+                               {-3000, 100}, {-3100, 90}, {400, 20}, {-1500, -150}, {-1520, -150}, {-200, -190}};
+  for (const auto& a : actions)
+    rows += "Pilastro 400;;400;500;45;45;1257;1257;450;30;" + std::to_string(a[0]) + ";" + std::to_string(a[1]) +
+            ";-0.003;0.01;0.85\n";
+  writeFile(folder, "pilastro.csv", rows);
+  ASSERT_LE(batch("--report p.html pilastro.csv"), 1);
+  // A script measures every text as laid out and writes what it found into the page.
+  std::string html = readFile(folder + "/p.html");
+  html.insert(html.rfind("</body>"), R"(<pre id="esito"></pre><script>
+const found = [];
+const boxOf = (e) => { const b = e.getBBox(); return [b.x, b.y, b.x + b.width, b.y + b.height]; };
+const meets = (a, b) => a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+for (const svg of document.querySelectorAll('svg')) {
+  const v = svg.viewBox.baseVal;
+  for (const t of svg.querySelectorAll('text')) {
+    const [l, top, r, bottom] = boxOf(t);
+    if (l < v.x - 0.5 || top < v.y - 0.5 || r > v.x + v.width + 0.5 || bottom > v.y + v.height + 0.5)
+      found.push('clipped: ' + t.textContent);
+  }
+  const labels = [...svg.querySelectorAll('#azioni text')];
+  const others = [...svg.querySelectorAll('#assi text, #numeri-nodi text, #numeri-nodi circle, #azioni path')];
+  labels.forEach((t, k) => {
+    for (const o of [...others, ...labels.slice(k + 1)]) if (meets(boxOf(t), boxOf(o))) found.push('overprinted: ' + t.textContent + ' on ' + (o.textContent || o.tagName));
+  });
+  if (svg.querySelector('#azioni circle')) found.push('a combination drawn as a node');
+}
+document.getElementById('esito').textContent = 'esito[' + found.join('; ') + ']';
+</script>)");
+  writeFile(folder, "misura.html", html);
+  const std::string dom = run(chromium(folder, "--dump-dom 'file://" + folder + "/misura.html'")).first;
+  const size_t at = dom.find("esito[");
+  ASSERT_NE(at, std::string::npos) << "the page's script did not run";
+  EXPECT_EQ(dom.substr(at, dom.find(']', at) - at + 1), "esito[]");
+  EXPECT_NE(html.find("<path d=\"M"), std::string::npos);
 }
 
 /// How many pixels of the screenshot are within `tolerance` of the colour.

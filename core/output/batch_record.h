@@ -23,6 +23,8 @@ struct BatchRecord {
   SourceKind kind = SourceKind::dataFile;
   long long row = 0;     ///< the table's data row, for a table row
   std::string project;   ///< UTF-8: the project name, or the row's label
+  std::string sectionName;  ///< UTF-8: the project field alone (a table's `project`, a data file's name)
+  std::string label;        ///< UTF-8: the row's label, naming a combination; empty when none
   double nEd = 0, mEd = 0;
   bool hasActions = false;  ///< nEd and mEd were read
   /// Shared by the records of one section; null when the record is an error.

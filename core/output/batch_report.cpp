@@ -14,6 +14,9 @@ h1 { font-size: 17pt; margin: 0 0 .2em; }
 h2 { font-size: 13pt; margin: 0 0 .4em; }
 table { border-collapse: collapse; }
 th, td { padding: .15em .5em; text-align: left; border-bottom: 1px solid #ddd; }
+h2 { overflow-wrap: anywhere; }
+/* A name without blanks wraps within its column: never the verdicts off the page. */
+td.nome { overflow-wrap: anywhere; max-width: 12em; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; }
 .meta { color: #444; margin: 0 0 1em; }
 .verificata { background: #c8e6c9; color: #1b5e20; font-weight: bold; }
@@ -86,10 +89,17 @@ void appendRow(std::string& out, std::string_view label, std::string_view value,
   out += "</td></tr>\n";
 }
 
-std::string dataTable(const ReportEntry& e) {
+/// The section's own name: its project field (a data file's name).
+std::string sectionNameOf(const BatchRecord& r) { return r.sectionName.empty() ? r.project : r.sectionName; }
+
+/// Where a moment is taken about, said wherever moments are.
+const char* const momentReference = "M riferito al baricentro geometrico della sezione di calcestruzzo";
+
+std::string dataTable(const ReportEntry& e, bool withLabel = true) {
   const SectionData& s = *e.section;
   std::string out = "<table class=\"dati\"><caption>Dati della sezione</caption>\n";
-  appendRow(out, "Progetto", typed(e.record->project), "");
+  appendRow(out, "Progetto", typed(sectionNameOf(*e.record)), "");
+  if (withLabel && !e.record->label.empty()) appendRow(out, "Combinazione", typed(e.record->label), "");
   for (int k = 0; k < sectionFieldCount; ++k) {
     const SectionField& field = sectionFields[k];
     // What the row did not give stays blank, never a 0 that was not typed;
@@ -203,7 +213,7 @@ std::string resultsTable(const BatchRecord& r) {
   appendRow(out, "M<sub>Rd\xe2\x88\x92</sub>(N<sub>Ed</sub>)", moments ? number(x.moments.lowest, 2) : none, "kN\xc2\xb7m");
   appendRow(out, "M<sub>Rd+</sub>(N<sub>Ed</sub>)", moments ? number(x.moments.highest, 2) : none, "kN\xc2\xb7m");
   appendRow(out, "\xce\xb7", number(x.utilisation, 3), "");
-  out += "</table>\n";
+  out += "</table>\n<p class=\"nota\">" + std::string(momentReference) + ".</p>\n";
   return out;
 }
 
@@ -212,7 +222,18 @@ std::string resultsTable(const BatchRecord& r) {
 std::string sectionDrawing(const SectionData& s) {
   if (!(s.width > 0 && s.height > 0 && std::isfinite(s.width) && std::isfinite(s.height))) return {};
   constexpr double room = 150, left = 40, top = 20;  // the drawing's box [px] and its place
-  const double scale = room / std::max(s.width, s.height);
+  // The layers' labels stand right of the outline: the outline leaves them
+  // room within the picture's 240 px, at the font's widest (0.68 em a character).
+  const std::string labels[] = {"A sup. " + number(s.topSteelArea, 0) + " mm\xc2\xb2, c " + number(s.topCover, 0),
+                                "A inf. " + number(s.bottomSteelArea, 0) + " mm\xc2\xb2, c " + number(s.bottomCover, 0)};
+  double widest = 0;
+  for (const std::string& label : labels) {
+    double characters = 0;
+    for (char c : label) characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    widest = std::max(widest, 0.68 * 9 * characters);
+  }
+  const double roomAcross = std::max(30.0, 240 - left - 6 - widest - 2);
+  const double scale = std::min(room / s.height, std::min(room, roomAcross) / s.width);
   const double w = s.width * scale, h = s.height * scale;
   auto fixed1 = [](double v) { return fixedNumber(v, 1); };  // coordinates: the SVG's own form
   std::string out = "<svg class=\"sezione\" xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"200\" "
@@ -222,17 +243,16 @@ std::string sectionDrawing(const SectionData& s) {
   const struct {
     const char* id;
     double depth, area;
-    const char* name;
-  } layers[] = {{"armatura-sup", s.topCover, s.topSteelArea, "A sup."},
-                {"armatura-inf", s.height - s.bottomCover, s.bottomSteelArea, "A inf."}};
+    const std::string& label;
+  } layers[] = {{"armatura-sup", s.topCover, s.topSteelArea, labels[0]},
+                {"armatura-inf", s.height - s.bottomCover, s.bottomSteelArea, labels[1]}};
   for (const auto& layer : layers) {
     const double y = top + layer.depth * scale;
     if (layer.area > 0)
       out += std::string("<circle id=\"") + layer.id + "\" cx=\"" + fixed1(left + w / 2) + "\" cy=\"" + fixed1(y) +
              "\" r=\"3\" fill=\"#000000\"/>\n<line x1=\"" + fixed1(left + 4) + "\" y1=\"" + fixed1(y) + "\" x2=\"" +
              fixed1(left + w - 4) + "\" y2=\"" + fixed1(y) + "\" stroke=\"#000000\" stroke-dasharray=\"2 2\"/>\n";
-    out += "<text x=\"" + fixed1(left + w + 6) + "\" y=\"" + fixed1(y + 3) + "\">" + layer.name + " " +
-           number(layer.area, 0) + " mm\xc2\xb2, c " + number(layer.id[9] == 's' ? s.topCover : s.bottomCover, 0) +
+    out += "<text x=\"" + fixed1(left + w + 6) + "\" y=\"" + fixed1(y + 3) + "\">" + layer.label +
            "</text>\n";
   }
   out += "<text x=\"" + fixed1(left + w / 2) + "\" y=\"" + fixed1(top + h + 12) + "\" text-anchor=\"middle\">b = " +
@@ -293,8 +313,39 @@ std::string cssString(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+/// A model in one line: the code, the concrete with its factors, the steel with its law.
+std::string materialsDescription(const MaterialsUsed& m) {
+  if (m.code == DesignCode::file)
+    return "parametri del file di dati (f<sub>cd</sub> = 0,83&middot;R<sub>ck</sub>&middot;k<sub>c</sub>/1,6, "
+           "f<sub>yd</sub> = f<sub>yk</sub>/1,15, &epsilon;<sub>cu</sub> e &epsilon;<sub>su</sub> del file)";
+  std::string out = std::string(designCodeName(m.code)) + ": ";
+  out += m.concreteClass.empty() ? "f<sub>ck</sub> " + number(m.fck, 2) + " MPa" : escapedForMarkup(m.concreteClass);
+  out += " (&alpha;<sub>cc</sub> " + number(m.alphaCc, 2) + ", &gamma;<sub>c</sub> " + number(m.gammaC, 2) +
+         ", f<sub>cd</sub> " + number(m.fcd, 2) + " MPa); ";
+  out += m.steelGrade.empty() ? "acciaio f<sub>yk</sub> " + number(m.fyk, 1) + " MPa" : escapedForMarkup(m.steelGrade);
+  out += std::string(" legge ") + steelLawKey(m.steelLaw) + " (&gamma;<sub>s</sub> " + number(m.gammaS, 2) +
+         ", f<sub>yd</sub> " + number(m.fyd, 2) + " MPa, k " + number(m.k, 2) + ", &epsilon;<sub>ud</sub> " +
+         (m.steelLaw == SteelLaw::horizontal ? std::string("senza limite") : number(m.model.steelLimit * 1000, 2) + " &permil;") +
+         ")";
+  return out;
+}
+
+}  // namespace
+
+void noteMaterials(std::vector<std::string>& described, const BatchRecord& r) {
+  if (!r.materials) return;
+  std::string line = materialsDescription(*r.materials);
+  for (const std::string& known : described)
+    if (known == line) return;
+  if (described.size() < mostMaterialModels) described.push_back(std::move(line));
+  else if (described.size() == mostMaterialModels)
+    described.push_back("e altri modelli: i materiali di ogni sezione nella sua pagina");
+}
+
 std::string reportBeginning(std::string_view date, std::string_view version, const BatchCounts& c,
-                            DesignCode code, std::string_view project) {
+                            const std::vector<std::string>& materials, std::string_view project) {
   std::string out = "<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n"
                     "<title>Verifica a presso-flessione retta - dominio N-M</title>\n<style>";
   out += styleSheet;
@@ -313,17 +364,18 @@ std::string reportBeginning(std::string_view date, std::string_view version, con
   // Who signs, what the check assumes, and how the verdict is reached.
   out += "<table class=\"firme\">\n<tr><th>Progettista</th><td></td><th>Verificatore</th><td></td></tr>\n"
          "<tr><th>Data</th><td></td><th>Firma</th><td></td></tr>\n</table>\n";
-  out += std::string("<p class=\"criteri\"><strong>Materiali:</strong> ") +
-         (code == DesignCode::file ? "parametri del file di dati (f<sub>cd</sub> = 0,83&middot;R<sub>ck</sub>&middot;k<sub>c</sub>/1,6, "
-                                     "f<sub>yd</sub> = f<sub>yk</sub>/1,15, &epsilon;<sub>cu</sub> e &epsilon;<sub>su</sub> del file)"
-                                   : std::string("modelli della norma ") + designCodeName(code) +
-                                         " (parabola-rettangolo, acciaio bilineare; i valori di ogni sezione nella sua pagina)") +
-         ".<br><strong>Convenzioni:</strong> N positivo di trazione, M positivo con le fibre inferiori tese; N in kN, M in kN&middot;m, "
-         "lunghezze in mm, tensioni in MPa.<br><strong>Verifica:</strong> &eta; &egrave; il rapporto fra la distanza dall'origine del "
-         "punto (N<sub>Ed</sub>, M<sub>Ed</sub>) e quella del contorno del dominio esatto sulla stessa retta; la sezione "
-         "&egrave; verificata se &eta; &le; 1, N<sub>Rd,min</sub> &le; N<sub>Ed</sub> &le; N<sub>Rd,max</sub> e "
-         "M<sub>Rd&minus;</sub> &le; M<sub>Ed</sub> &le; M<sub>Rd+</sub> (con una tolleranza di 16 unit&agrave; "
-         "nell'ultima cifra). La verifica ai 12 nodi &egrave; secondaria: governa il dominio esatto.</p>\n";
+  out += "<div class=\"criteri\"><strong>Materiali</strong> (quelli con cui ogni sezione \xc3\xa8 stata verificata):<ul>\n";
+  for (const std::string& m : materials) out += "<li>" + m + "</li>\n";
+  if (materials.empty()) out += "<li>" + std::string(none) + "</li>\n";
+  out += "</ul>\n<strong>Convenzioni:</strong> N positivo di trazione, M positivo con le fibre inferiori tese; " +
+         std::string(momentReference) +
+         "; N in kN, M in kN&middot;m, lunghezze in mm, tensioni in MPa.<br><strong>Verifica:</strong> &eta; &egrave; il "
+         "rapporto fra la distanza dall'origine del punto (N<sub>Ed</sub>, M<sub>Ed</sub>) e quella del punto in cui la "
+         "semiretta dall'origine esce per la prima volta dal dominio esatto; la sezione &egrave; verificata se &eta; &le; 1, "
+         "N<sub>Rd,min</sub> &le; N<sub>Ed</sub> &le; N<sub>Rd,max</sub> e M<sub>Rd&minus;</sub> &le; M<sub>Ed</sub> &le; "
+         "M<sub>Rd+</sub>. Un punto che dista dal contorno meno di 10<sup>&minus;12</sup> del massimo |N| e del massimo |M| "
+         "del dominio conta come sul contorno (la precisione del calcolo del contorno). La verifica ai 12 nodi (solo con i "
+         "parametri del file di dati) &egrave; secondaria: governa il dominio esatto.</div>\n";
   out += "<table class=\"riepilogo\">\n<thead><tr><th>#</th><th>Sorgente</th><th>Progetto</th>"
          "<th>N<sub>Ed</sub> [kN]</th><th>M<sub>Ed</sub> [kN&middot;m]</th><th>M<sub>Rd&minus;</sub> [kN&middot;m]</th>"
          "<th>M<sub>Rd+</sub> [kN&middot;m]</th><th>&eta;</th><th>Esito</th></tr></thead>\n<tbody>\n";
@@ -335,8 +387,10 @@ std::string reportSummaryRow(const ReportEntry& e, long long index) {
   const Verdict v = verdictOf(r);
   const bool checked = r.resistance != nullptr;
   const bool moments = checked && r.check.exact.moments.exists;
-  std::string out = "<tr><td class=\"n\">" + std::to_string(index) + "</td><td>" + place(r) + "</td><td>" +
-                    typed(r.project) + "</td>";
+  std::string out = "<tr><td class=\"n\">" + std::to_string(index) + "</td><td class=\"nome\">" + place(r) +
+                    "</td><td class=\"nome\">" +
+                    typed(sectionNameOf(r)) + (r.label.empty() ? "" : "<br><small>" + typed(r.label) + "</small>") +
+                    "</td>";
   out += "<td class=\"n\">" + (r.hasActions ? number(r.nEd, 2) : none) + "</td>";
   out += "<td class=\"n\">" + (r.hasActions ? number(r.mEd, 2) : none) + "</td>";
   out += "<td class=\"n\">" + (moments ? number(r.check.exact.moments.lowest, 2) : none) + "</td>";
@@ -351,7 +405,7 @@ std::string reportSummaryEnd() { return "</tbody>\n</table>\n"; }
 std::string reportSection(const ReportEntry& e, long long index) {
   const BatchRecord& r = *e.record;
   const Verdict v = verdictOf(r);
-  std::string out = "<section class=\"section\">\n<h2>" + std::to_string(index) + ". " + typed(r.project) +
+  std::string out = "<section class=\"section\">\n<h2>" + std::to_string(index) + ". " + typed(sectionNameOf(r)) +
                     " <small>(" + place(r) + ")</small> <span class=\"" + verdictWords(v).cssClass + "\">" +
                     verdictWords(v).text + "</span></h2>\n";
   if (!r.error.empty()) out += "<p class=\"errore\">" + typed(r.error) + "</p>\n";
@@ -381,7 +435,7 @@ std::string reportSectionOfCombinations(const std::vector<ReportEntry>& entries,
   const bool all = verified == static_cast<long long>(entries.size());
   std::string out = "<section class=\"section\">\n<h2>" + std::to_string(firstIndex) + "&ndash;" +
                     std::to_string(firstIndex + static_cast<long long>(entries.size()) - 1) + ". " +
-                    typed(first.project) + " <small>(" + escapedForMarkup(neutralisedFormula(first.source)) + ", righe " +
+                    typed(sectionNameOf(first)) + " <small>(" + escapedForMarkup(neutralisedFormula(first.source)) + ", righe " +
                     std::to_string(first.row) + "&ndash;" + std::to_string(last.row) + ")</small> <span class=\"" +
                     (all ? "verificata" : "non-verificata") + "\">" + std::to_string(verified) + " di " +
                     std::to_string(entries.size()) + " combinazioni verificate</span></h2>\n";
@@ -390,22 +444,24 @@ std::string reportSectionOfCombinations(const std::vector<ReportEntry>& entries,
   for (int k = 0; k < sectionFieldCount; ++k)
     if (sectionFields[k].member == &SectionData::designAxialForce || sectionFields[k].member == &SectionData::designMoment)
       section.readNumbers &= ~(1u << k);
-  out += "<div class=\"columns\">\n<div>\n" + dataTable(section) + "</div>\n<div>\n";
+  out += "<div class=\"columns\">\n<div>\n" + dataTable(section, false) + "</div>\n<div>\n";
   const ExactCheck& x = first.check.exact;
   out += "<table class=\"risultati\"><caption>Resistenza (dominio esatto)</caption>\n";
   appendRow(out, "N<sub>Rd,min</sub>", number(x.axialMin, 2), "kN");
   appendRow(out, "N<sub>Rd,max</sub>", number(x.axialMax, 2), "kN");
-  out += "</table>\n";
+  out += "</table>\n<p class=\"nota\">" + std::string(momentReference) + ".</p>\n";
   if (first.materials) out += materialsTable(*first.materials);
   out += "</div>\n<div>\n";
   out += nodesCheckTable(*first.resistance, nullptr) + "</div>\n</div>\n";
   // Every combination: its verdict and, on its governing side, the plane at failure.
   out += "<table class=\"combinazioni\"><caption>Combinazioni (stato di deformazione a rottura sul lato di "
          "M<sub>Ed</sub>, trazione positiva; deformazioni in &permil;, tensioni in MPa)</caption>\n<thead><tr>"
-         "<th>riga</th><th>combinazione</th><th>N<sub>Ed</sub></th><th>M<sub>Ed</sub></th><th>M<sub>Rd&minus;</sub></th>"
-         "<th>M<sub>Rd+</sub></th><th>&eta;</th><th>esito</th><th>nodi</th><th>pivot</th><th>x [mm]</th><th>x/d</th>"
-         "<th>&epsilon; sup.</th><th>&epsilon; arm. sup.</th><th>&sigma; arm. sup.</th><th>&epsilon; arm. inf.</th>"
-         "<th>&sigma; arm. inf.</th><th>&epsilon; inf.</th></tr></thead>\n<tbody>\n";
+         "<th>riga</th><th>combinazione</th><th>N<sub>Ed</sub> [kN]</th><th>M<sub>Ed</sub> [kN&middot;m]</th>"
+         "<th>M<sub>Rd&minus;</sub> [kN&middot;m]</th><th>M<sub>Rd+</sub> [kN&middot;m]</th><th>&eta;</th><th>esito</th>" +
+         std::string(first.resistance->hasNodes ? "<th>nodi</th>" : "") +
+         "<th>pivot</th><th>x [mm]</th><th>x/d</th><th>&epsilon; sup. [&permil;]</th><th>&epsilon; arm. sup. [&permil;]</th>"
+         "<th>&sigma; arm. sup. [MPa]</th><th>&epsilon; arm. inf. [&permil;]</th><th>&sigma; arm. inf. [MPa]</th>"
+         "<th>&epsilon; inf. [&permil;]</th></tr></thead>\n<tbody>\n";
   for (const ReportEntry& e : entries) {
     const BatchRecord& r = *e.record;
     const Verdict v = verdictOf(r);
@@ -414,16 +470,15 @@ std::string reportSectionOfCombinations(const std::vector<ReportEntry>& entries,
     auto cell = [&](const std::string& text) { out += "<td class=\"n\">" + text + "</td>"; };
     out += "<tr>";
     cell(std::to_string(r.row));
-    out += "<td>" + typed(r.project) + "</td>";
+    out += "<td class=\"nome\">" + (r.label.empty() ? std::string(none) : typed(r.label)) + "</td>";
     cell(number(r.nEd, 2));
     cell(number(r.mEd, 2));
     cell(moments ? number(r.check.exact.moments.lowest, 2) : none);
     cell(moments ? number(r.check.exact.moments.highest, 2) : none);
     cell(number(r.check.exact.utilisation, 3));
     out += std::string("<td class=\"") + verdictWords(v).cssClass + "\">" + verdictWords(v).text + "</td>";
-    cell(!r.resistance->hasNodes ? none
-                                 : std::string(r.check.boxCheck ? "s\xc3\xac" : "no") + "/" +
-                                       (r.check.nodesCheck ? "s\xc3\xac" : "no"));
+    if (r.resistance->hasNodes)
+      cell(std::string(r.check.boxCheck ? "s\xc3\xac" : "no") + "/" + (r.check.nodesCheck ? "s\xc3\xac" : "no"));
     cell(state.exists ? std::string(1, state.pivot) : none);
     cell(state.crossed ? number(state.x, 1) : none);
     cell(state.crossed ? number(state.xOverD, 3) : none);
@@ -434,8 +489,9 @@ std::string reportSectionOfCombinations(const std::vector<ReportEntry>& entries,
     cell(state.exists ? perMille(state.bottom) : none);
     out += "</tr>\n";
   }
-  out += "</tbody>\n</table>\n<p class=\"nota\">nodi: verifica nei limiti dei nodi 1, 4, 7, 10 / nel poligono dei "
-         "12 nodi, secondaria.</p>\n";
+  out += "</tbody>\n</table>\n";
+  if (first.resistance->hasNodes)
+    out += "<p class=\"nota\">nodi: verifica nei limiti dei nodi 1, 4, 7, 10 / nel poligono dei 12 nodi, secondaria.</p>\n";
   if (!entries.front().svg.empty())
     out += "<div class=\"figura\">\n" + sectionDrawing(*entries.front().section) + entries.front().svg + "</div>\n";
   out += "</section>\n";

@@ -17,12 +17,19 @@ struct ReportEntry {
   unsigned readNumbers = ~0u;             ///< the section's numbers that were read (a bit for each of `sectionFields`)
 };
 
+/// Adds the materials the record was checked with to `described` (each
+/// model once, HTML, at most `mostMaterialModels` and then a line that says
+/// there are more): what the front page states, taken from the records.
+void noteMaterials(std::vector<std::string>& described, const BatchRecord& record);
+constexpr size_t mostMaterialModels = 12;
+
 /// The document up to the summary's rows: title, date, version, the counts,
-/// the fields to sign, the run's materials (`code`), the sign conventions and
-/// the rule of the verdict. Printed, every page carries `project`, the date
-/// and "Pagina N di M" in its margins.
+/// the fields to sign, the materials the records used (`materials`, from
+/// noteMaterials), the sign conventions with the moments' reference point
+/// and the rule of the verdict. Printed, every page carries `project`, the
+/// date and "Pagina N di M" in its margins.
 std::string reportBeginning(std::string_view date, std::string_view version, const BatchCounts& counts,
-                            DesignCode code, std::string_view project);
+                            const std::vector<std::string>& materials, std::string_view project);
 
 /// One row of the summary table, `index` counting from 1.
 std::string reportSummaryRow(const ReportEntry& entry, long long index);

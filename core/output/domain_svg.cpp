@@ -112,6 +112,23 @@ void appendText(std::string& out, double x, double y, std::string_view anchor, s
   out += "</text>\n";
 }
 
+/// A rectangle of the picture a mark or a text takes: labels are placed off them.
+struct Box {
+  double left, top, right, bottom;
+  bool meets(const Box& b) const { return left < b.right && b.left < right && top < b.bottom && b.top < bottom; }
+};
+
+/// What a text of `size` takes at (x, y), by an estimate of its glyphs
+/// (a common sans-serif's digits are 0.64 em wide, its line 1.17 em high
+/// from 0.93 em above the baseline): generous, never short.
+Box textBox(double x, double y, std::string_view anchor, std::string_view text, int size) {
+  double characters = 0;
+  for (char c : text) characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  const double width = 0.68 * size * characters;
+  const double left = anchor == "start" ? x : anchor == "end" ? x - width : x - width / 2;
+  return {left, y - 0.95 * size, left + width, y + 0.3 * size};
+}
+
 void appendLine(std::string& out, double x1, double y1, double x2, double y2, std::string_view style) {
   out += "<line x1=\"";
   appendFixed(out, x1);
@@ -138,25 +155,48 @@ std::vector<double> tickValues(double low, double high, double step) {
   return ticks;
 }
 
-void appendAxes(std::string& out, const Frame& f) {
+void appendAxes(std::string& out, const Frame& f, std::vector<Box>& taken) {
   const double x0 = f.x(0), y0 = f.y(0);
   const std::string axisStyle = std::string("stroke=\"") + axisColour + "\" stroke-width=\"1\"";
   out += "<g id=\"assi\">\n";
   appendLine(out, plotLeft, y0, plotRight, y0, axisStyle);
   appendLine(out, x0, plotTop, x0, plotBottom, axisStyle);
   const double nStep = roundTickStep(f.nMax / 2 - f.nMin / 2, 4), mStep = roundTickStep(f.mMax / 2 - f.mMin / 2, 4);
+  // Every tick and text is taken room: no label of an action goes there.
+  auto text = [&](double x, double y, std::string_view anchor, const std::string& words, int size,
+                  std::string_view extra = "") {
+    appendText(out, x, y, anchor, words, size, extra);
+    taken.push_back(textBox(x, y, anchor, words, size));
+  };
   for (double n : tickValues(f.nMin, f.nMax, nStep)) {
     appendLine(out, f.x(n), y0 - 4, f.x(n), y0 + 4, axisStyle);
-    appendText(out, f.x(n), y0 + 18, "middle", tickLabel(n, nStep), 11);
+    taken.push_back({f.x(n) - 1, y0 - 4, f.x(n) + 1, y0 + 4});
+    text(f.x(n), y0 + 18, "middle", tickLabel(n, nStep), 11);
   }
   for (double m : tickValues(f.mMin, f.mMax, mStep)) {
     appendLine(out, x0 - 4, f.y(m), x0 + 4, f.y(m), axisStyle);
-    appendText(out, x0 - 8, f.y(m) + 4, "end", tickLabel(m, mStep), 11);
+    taken.push_back({x0 - 4, f.y(m) - 1, x0 + 4, f.y(m) + 1});
+    text(x0 - 8, f.y(m) + 4, "end", tickLabel(m, mStep), 11);
   }
-  appendText(out, x0 - 8, y0 + 18, "end", "0", 11);
-  appendText(out, plotRight, y0 + 36, "end", "N [kN]", 13, "font-style=\"italic\"");
-  appendText(out, x0 + 10, plotTop + 4, "start", "M [kN\xc2\xb7m]", 13, "font-style=\"italic\"");
+  text(x0 - 8, y0 + 18, "end", "0", 11);
+  text(plotRight, y0 + 36, "end", "N [kN]", 13, "font-style=\"italic\"");
+  text(x0 + 10, plotTop + 4, "start", "M [kN\xc2\xb7m]", 13, "font-style=\"italic\"");
   out += "</g>\n";
+}
+
+/// Half the diagonal of an action's mark.
+constexpr double actionSize = 6;
+
+/// An action's mark: a diamond outlined in black, unlike the nodes' dots.
+std::string actionMark(double x, double y, const char* colour) {
+  std::string out = "<path d=\"M";
+  appendFixed(out, x, 3);
+  out += ',';
+  appendFixed(out, y - actionSize, 3);
+  out += "l6,6l-6,6l-6,-6z\" stroke=\"#000000\" stroke-width=\"1.2\" fill=\"";
+  out += colour;
+  out += "\"/>\n";
+  return out;
 }
 
 void appendLegend(std::string& out, bool nodes) {
@@ -168,11 +208,9 @@ void appendLegend(std::string& out, bool nodes) {
     appendLine(out, 240, y, 270, y, std::string("stroke=\"") + nodesColour + "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"");
     appendText(out, 276, y + 4, "start", "poligono dei 12 nodi");
   }
-  out += std::string("<circle cx=\"440\" cy=\"") + std::to_string(static_cast<int>(y)) + "\" r=\"5\" fill=\"" +
-         verifiedColour + "\"/>\n";
+  out += actionMark(440, y, verifiedColour);
   appendText(out, 450, y + 4, "start", "sollecitazione verificata");
-  out += std::string("<circle cx=\"610\" cy=\"") + std::to_string(static_cast<int>(y)) + "\" r=\"5\" fill=\"" +
-         notVerifiedColour + "\"/>\n";
+  out += actionMark(610, y, notVerifiedColour);
   appendText(out, 620, y + 4, "start", "non verificata");
   out += "</g>\n";
 }
@@ -228,7 +266,10 @@ std::string domainSvg(std::string_view title, const std::vector<DomainNode>& bou
   out += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(svgWidth) + "\" height=\"" + std::to_string(svgHeight) +
          "\" fill=\"#ffffff\"/>\n";
   appendText(out, svgWidth / 2.0, 32, "middle", title, 18, "font-weight=\"bold\"");
-  appendAxes(out, f);
+  // The title above and the legend below are taken, as the axes' texts are.
+  std::vector<Box> taken = {{0, 0, static_cast<double>(svgWidth), plotTop - 14},
+                            {0, 548, static_cast<double>(svgWidth), static_cast<double>(svgHeight)}};
+  appendAxes(out, f, taken);
 
   out += "<polygon id=\"dominio-esatto\" fill=\"";
   out += domainColour;
@@ -268,23 +309,53 @@ std::string domainSvg(std::string_view title, const std::vector<DomainNode>& bou
       out += "\" cy=\"";
       appendFixed(out, f.y(p.moment), 3);
       out += "\" r=\"2.5\"/>\n";
-      appendText(out, f.x(p.axialForce) + 12 * dx / length, f.y(p.moment) + 12 * dy / length + 4, "middle",
-                 std::to_string(k + 1), 11);
+      const double tx = f.x(p.axialForce) + 12 * dx / length, ty = f.y(p.moment) + 12 * dy / length + 4;
+      appendText(out, tx, ty, "middle", std::to_string(k + 1), 11);
+      taken.push_back(textBox(tx, ty, "middle", std::to_string(k + 1), 11));
+      taken.push_back({f.x(p.axialForce) - 3, f.y(p.moment) - 3, f.x(p.axialForce) + 3, f.y(p.moment) + 3});
     }
     out += "</g>\n";
   }
   out += "<g id=\"azioni\">\n";
+  // The marks first, all of them taken room; then each label where it meets
+  // no mark, text or tick, nor the picture's edge.
   for (const ActionPoint& a : actions) {
     if (!std::isfinite(a.axialForce) || !std::isfinite(a.moment)) continue;
-    const char* colour = a.verified ? verifiedColour : notVerifiedColour;
-    out += "<circle cx=\"";
-    appendFixed(out, f.x(a.axialForce), 3);
-    out += "\" cy=\"";
-    appendFixed(out, f.y(a.moment), 3);
-    out += "\" r=\"5\" stroke=\"#000000\" stroke-width=\"1\" fill=\"";
-    out += colour;
-    out += "\"/>\n";
-    if (!a.label.empty()) appendText(out, f.x(a.axialForce) + 7, f.y(a.moment) - 7, "start", a.label, 10);
+    out += actionMark(f.x(a.axialForce), f.y(a.moment), a.verified ? verifiedColour : notVerifiedColour);
+    taken.push_back({f.x(a.axialForce) - actionSize, f.y(a.moment) - actionSize, f.x(a.axialForce) + actionSize,
+                     f.y(a.moment) + actionSize});
+  }
+  for (const ActionPoint& a : actions) {
+    if (!std::isfinite(a.axialForce) || !std::isfinite(a.moment) || a.label.empty()) continue;
+    const double x = f.x(a.axialForce), y = f.y(a.moment);
+    // Around the mark, then farther out: the first place that is free.
+    constexpr struct {
+      double dx, dy;
+      const char* anchor;
+    } places[] = {{8, -8, "start"}, {8, 14, "start"}, {-8, -8, "end"}, {-8, 14, "end"}, {0, -11, "middle"},
+                  {0, 20, "middle"}, {10, 4, "start"}, {-10, 4, "end"}};
+    Box chosen{};
+    double bestX = x + 8, bestY = y - 8;
+    const char* bestAnchor = "start";
+    bool found = false;
+    for (double reach : {1.0, 1.5, 2.0, 3.0, 4.0, 5.0}) {
+      for (const auto& p : places) {
+        const double tx = x + reach * p.dx, ty = y + reach * p.dy;
+        const Box box = textBox(tx, ty, p.anchor, a.label, 10);
+        if (box.left < 2 || box.right > svgWidth - 2 || box.top < 2 || box.bottom > svgHeight - 2) continue;
+        if (std::any_of(taken.begin(), taken.end(), [&](const Box& t) { return t.meets(box); })) continue;
+        bestX = tx, bestY = ty, bestAnchor = p.anchor, chosen = box, found = true;
+        break;
+      }
+      if (found) break;
+    }
+    // Nowhere free: beside the mark, kept within the picture.
+    if (!found) {
+      chosen = textBox(bestX, bestY, bestAnchor, a.label, 10);
+      if (chosen.right > svgWidth - 2) bestX -= chosen.right - (svgWidth - 2), chosen = textBox(bestX, bestY, bestAnchor, a.label, 10);
+    }
+    appendText(out, bestX, bestY, bestAnchor, a.label, 10);
+    taken.push_back(chosen);
   }
   out += "</g>\n";
   appendLegend(out, nodesGiven != nullptr);

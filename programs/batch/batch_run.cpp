@@ -78,6 +78,7 @@ struct ReportFiles {
   OutputStream sections{-1, {}, false, {}};
   long long count = 0;
   std::string project;  ///< the first section's, for the printed pages' header
+  std::vector<std::string> materials;  ///< the models the records used, for the front page
 };
 
 struct BatchState {
@@ -232,8 +233,11 @@ void addToReport(BatchState& s, const std::vector<ReportEntry>& entries) {
   ReportFiles& report = s.report;
   if (!report.active || entries.empty()) return;
   const long long first = report.count + 1;
-  if (report.project.empty()) report.project = entries.front().record->project;
-  for (const ReportEntry& entry : entries) writeOutput(report.summary, reportSummaryRow(entry, ++report.count));
+  if (report.count == 0) report.project = entries.front().record->sectionName;
+  for (const ReportEntry& entry : entries) {
+    writeOutput(report.summary, reportSummaryRow(entry, ++report.count));
+    noteMaterials(report.materials, *entry.record);
+  }
   writeOutput(report.sections, entries.size() == 1 ? reportSection(entries.front(), first)
                                                    : reportSectionOfCombinations(entries, first));
 }
@@ -332,7 +336,7 @@ void checkDataFile(BatchState& s, const std::string& name) {
     emit(s, r, nullptr);
     return;
   }
-  r.project = latin1ToUtf8(section.projectName);
+  r.project = r.sectionName = latin1ToUtf8(section.projectName);
   checkSection(s, r, section);
   emit(s, r, &section);
 }
@@ -364,6 +368,8 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
     r.kind = SourceKind::tableRow;
     r.row = row.number;
     r.project = row.section.projectName;
+    r.sectionName = row.project;
+    r.label = row.label;
     if (row.error.empty()) checkSection(s, r, row.section, &row);
     else fail(r, row.error);
     emit(s, r, &row.section, row.readNumbers);
@@ -436,7 +442,7 @@ bool finishReport(BatchState& s) {
     OutputStream out{createTemporaryBeside(s.reportPath, temporaryName, failure), {}, false, {}};
     written = out.fd >= 0;
     if (written) {
-      writeOutput(out, reportBeginning(today(), s.options.version, s.counts, s.options.code, report.project));
+      writeOutput(out, reportBeginning(today(), s.options.version, s.counts, report.materials, report.project));
       written = appendScratchFile(out, report.summary.fd);
       writeOutput(out, reportSummaryEnd());
       written = written && appendScratchFile(out, report.sections.fd);

@@ -90,7 +90,8 @@
     const now = new Date();
     const two = (n) => String(n).padStart(2, '0');
     const date = `${two(now.getDate())}/${two(now.getMonth() + 1)}/${now.getFullYear()} ${two(now.getHours())}:${two(now.getMinutes())}`;
-    return callCore('pageFile', kind === 4 ? encoder.encode(`${date}\ndominio-mn.html @VERSION@`) : new Uint8Array(), kind);
+    // The report names the file the user opened, or the page itself: never a table name the check made up.
+    return callCore('pageFile', kind === 4 ? encoder.encode(`${date}\ndominio-mn.html @VERSION@\n${openedName || 'dominio-mn.html'}`) : new Uint8Array(), kind);
   }
 
   // The form.
@@ -173,6 +174,7 @@
     Object.fromEntries(combinationFields.map((name) => [name, $(`input[name="${name}"]`, row).value])));
 
   let tableName = 'sezione.csv';
+  let openedName = null;  // the file the user opened, as named
   const stemOf = (name) => name.replace(/^.*[\\/]/, '').replace(/\.[^.]*$/, '') || 'sezione';
 
   /** The form as a section table: ";" between cells, one row per combination. */
@@ -301,7 +303,7 @@
       describe(circle, `Nodo ${node + 1}\nN = ${shown(n, 2)} kN\nM = ${shown(m, 2)} kN·m`);
     });
     const drawn = records.map((r, k) => [r, k]).filter(([r]) => Number.isFinite(r.n_ed) && Number.isFinite(r.m_ed));
-    picture.querySelectorAll('#azioni circle').forEach((circle, k) => {
+    picture.querySelectorAll('#azioni path').forEach((circle, k) => {
       const [r, row] = drawn[k];
       describe(circle, `${labels[row]}\nNEd = ${shown(r.n_ed, 2)} kN, MEd = ${shown(r.m_ed, 2)} kN·m\n` +
                        `MRd− = ${shown(r.m_rd_min, 2)}, MRd+ = ${shown(r.m_rd_max, 2)} kN·m\n` +
@@ -391,6 +393,7 @@
       note.textContent = `${file.name}: ${count} ${count === 1 ? 'combinazione' : 'combinazioni'}` +
         (count < rows.length ? `; le altre ${rows.length - count} righe sono di altre sezioni e non sono caricate.` : '.');
       tableName = file.name.replace(/^.*[\\/]/, '');
+      openedName = tableName;
     } else {
       const answer = readDataFile(bytes, file.name);
       if (answer.problem) { note.textContent = `${file.name}: ${answer.problem}`; return; }
@@ -398,6 +401,7 @@
       combinationBody.replaceChildren();
       addCombination({ label: '', N_Ed: answer.values.N_Ed, M_Ed: answer.values.M_Ed });
       tableName = stemOf(file.name) + '.csv';
+      openedName = file.name.replace(/^.*[\\/]/, '');
       note.textContent = `${file.name}: letto; la sezione è ora la tabella ${tableName}.`;
     }
     update();

@@ -121,15 +121,24 @@ std::string groupSvg() {
   return domainSvg(first.project, exactBoundary(first.resistance->domain), first.resistance->hasNodes ? &first.resistance->nodes : nullptr, actions);
 }
 
-std::string report(std::string_view date, std::string_view version) {
+/// The report of the last check; `source` names where its rows come from as
+/// the user knows it (the file opened, or the page itself), not the table
+/// name the check gave them.
+std::string report(std::string_view date, std::string_view version, std::string_view source) {
   const size_t n = firstGroupSize();
   BatchCounts counts;
-  for (const BatchRecord& r : page.records) countRecord(counts, r);
+  std::vector<BatchRecord> records = page.records;
+  std::vector<std::string> materials;
+  for (BatchRecord& r : records) {
+    countRecord(counts, r);
+    noteMaterials(materials, r);
+    if (!source.empty()) r.source = source;
+  }
   std::vector<ReportEntry> entries;
-  for (size_t k = 0; k < page.records.size(); ++k)
-    entries.push_back(ReportEntry{&page.records[k], &page.sections[k], {}, page.readNumbers[k]});
-  std::string project = page.records.empty() ? std::string() : page.records.front().project;
-  std::string out = reportBeginning(date, version, counts, page.code, project);
+  for (size_t k = 0; k < records.size(); ++k)
+    entries.push_back(ReportEntry{&records[k], &page.sections[k], {}, page.readNumbers[k]});
+  std::string project = records.empty() ? std::string() : records.front().sectionName;
+  std::string out = reportBeginning(date, version, counts, materials, project);
   for (size_t k = 0; k < entries.size(); ++k) out += reportSummaryRow(entries[k], static_cast<long long>(k) + 1);
   out += reportSummaryEnd();
   if (n > 0) {
@@ -178,6 +187,8 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     r.kind = SourceKind::tableRow;
     r.row = row.number;
     r.project = row.section.projectName;
+    r.sectionName = row.project;
+    r.label = row.label;
     r.materialsShown = materialsShown;
     // A row the reader refused has no actions to show, as in the batch.
     std::string problem = row.error;
@@ -235,8 +246,8 @@ PAGE_EXPORT(pageReadDataFile) void pageReadDataFile(size_t nameSize) {
 
 /// The files of the last check: 0 its JSON lines, 1 its CSV, 2 the SVG
 /// picture, 3 "Dati Dominio N-M.csv" of the first sound row, 4 the report
-/// (the input holds its date, then the program's name and version after a
-/// line feed). An empty answer when there is nothing to make it from.
+/// (the input holds its date, the program's name and version, and the name
+/// of its rows' source, a line each). An empty answer when there is nothing to make it from.
 PAGE_EXPORT(pageFile) void pageFile(int kind) {
   page.answer.clear();
   switch (kind) {
@@ -258,9 +269,12 @@ PAGE_EXPORT(pageFile) void pageFile(int kind) {
       }
     break;
   case 4: {
+    // Date, program and the rows' source, a line each.
     const std::string_view text = inputPart(0, page.input.size());
     const size_t split = std::min(text.find('\n'), text.size());
-    page.answer = report(text.substr(0, split), text.substr(std::min(split + 1, text.size())));
+    const std::string_view rest = text.substr(std::min(split + 1, text.size()));
+    const size_t second = std::min(rest.find('\n'), rest.size());
+    page.answer = report(text.substr(0, split), rest.substr(0, second), rest.substr(std::min(second + 1, rest.size())));
     break;
   }
   default: break;

@@ -94,7 +94,7 @@ test('the worked example typed field by field gives the batch\'s numbers', async
   assert.equal(row.record + '\n', batch(['--format', 'jsonl', 'sezione.csv']).stdout);
   assert.match(await page.$eval('#limiti', (e) => e.textContent), /entro i limiti dei nodi 1, 4, 7, 10; verifica esatta: NON verificata \(governa\)/);
   // Hovering a point tells its values.
-  await page.hover('#azioni circle');
+  await page.hover('#azioni path');
   assert.match(await page.$eval('#suggerimento', (e) => (e.hidden ? '' : e.textContent)), /η = 1,039: NON verificata/);
   await page.close();
 });
