@@ -62,6 +62,11 @@ SectionOutcome checkRecordSection(BatchRecord& record, const SectionData& sectio
 /// row when `numbered`.
 ActionPoint actionPointOf(const BatchRecord& record, bool numbered);
 
+/// The section's own name: its project field (a data file's name), else what names the record.
+inline const std::string& sectionNameOf(const BatchRecord& record) {
+  return record.sectionName.empty() ? record.project : record.sectionName;
+}
+
 /// Whether the record is a table's row (no plot scales, no export choice).
 inline bool isTableRow(const BatchRecord& record) { return record.kind == SourceKind::tableRow; }
 

@@ -89,9 +89,6 @@ void appendRow(std::string& out, std::string_view label, std::string_view value,
   out += "</td></tr>\n";
 }
 
-/// The section's own name: its project field (a data file's name).
-std::string sectionNameOf(const BatchRecord& r) { return r.sectionName.empty() ? r.project : r.sectionName; }
-
 /// Where a moment is taken about, said wherever moments are.
 const char* const momentReference = "M riferito al baricentro geometrico della sezione di calcestruzzo";
 

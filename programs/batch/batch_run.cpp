@@ -267,7 +267,7 @@ void flushGroup(BatchState& s) {
   std::vector<ActionPoint> actions;
   for (const PendingRecord& p : s.group) actions.push_back(actionPointOf(p.record, s.group.size() > 1));
   BatchRecord& first = s.group.front().record;
-  std::string svg = domainSvg(first.project, exactBoundary(resistance.domain),
+  std::string svg = domainSvg(sectionNameOf(first), exactBoundary(resistance.domain),
                               resistance.hasNodes ? &resistance.nodes : nullptr, actions);
   if (!s.options.svgFolder.empty()) {
     BatchRecord written = first;

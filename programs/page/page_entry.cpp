@@ -118,7 +118,7 @@ std::string groupSvg() {
   std::vector<ActionPoint> actions;
   for (size_t k = 0; k < n; ++k) actions.push_back(actionPointOf(page.records[k], n > 1));
   const BatchRecord& first = page.records.front();
-  return domainSvg(first.project, exactBoundary(first.resistance->domain), first.resistance->hasNodes ? &first.resistance->nodes : nullptr, actions);
+  return domainSvg(sectionNameOf(first), exactBoundary(first.resistance->domain), first.resistance->hasNodes ? &first.resistance->nodes : nullptr, actions);
 }
 
 /// The report of the last check; `source` names where its rows come from as

@@ -174,12 +174,16 @@ test('the files the page writes are the programs\' files, byte for byte', async 
   run(['--svg', 'svg', '--tables', 'tabelle', 'sezione.csv']);
   assert.deepEqual(file('sezione-1.svg'), readFileSync(join(downloads, 'svg/sezione-1.svg')));
   assert.deepEqual(file('Dati Dominio N-M.csv'), readFileSync(join(downloads, 'tabelle/sezione-1.csv')));
-  // The report: the batch's, but for the date and the program's name.
+  // The report: the batch's, but for the date, the program's name and where
+  // its rows come from: the page itself, not a table name it made up.
   run(['--report', 'relazione.html', 'sezione.csv']);
   const report = Buffer.from(await page.evaluate(() => [...window.dominio.fileOfCheck(4)])).toString('utf8');
   const withoutDate = (text) => text.replace(/Data: [^&]*&middot; Programma: [^<]*/, '').replace(/@top-right \{ content: "[^"]*"/, '');
-  assert.equal(withoutDate(report), withoutDate(readFileSync(join(downloads, 'relazione.html'), 'utf8')));
+  assert.equal(withoutDate(report).replaceAll('dominio-mn.html, rig', 'sezione.csv, rig'),
+    withoutDate(readFileSync(join(downloads, 'relazione.html'), 'utf8')));
   assert.match(report, /Programma: dominio-mn\.html \d/);
+  assert.match(report, /\(dominio-mn\.html, righe 1&ndash;2\)/);
+  assert.doesNotMatch(report, /sezione\.csv/);
   // The report's button opens it in a window of its own, ready to print.
   const opened = new Promise((done) => page.browserContext().once('targetcreated', done));
   await page.click('button[data-file="4"]');
