@@ -511,9 +511,16 @@ TEST_F(BatchTest, OnePicturePerSection) {
   writeFile(folder, "piano.csv", table);
   BatchRun run = batch("--svg svg --report r.html piano.csv");
   EXPECT_EQ(run.status, 0) << run.err;
-  // At most a thousand rows to a picture: memory stays bounded.
-  EXPECT_NE(readFile(folder + "/svg/piano-1.svg").find(">1000</text>"), std::string::npos);
-  EXPECT_NE(readFile(folder + "/svg/piano-1001.svg").find(">1500</text>"), std::string::npos);
+  // At most a thousand rows to a picture: memory stays bounded. (A mark each,
+  // and two in the legend; their numbers only where they have room.)
+  auto marks = [&](const std::string& name) {
+    const std::string svg = readFile(folder + "/svg/" + name);
+    size_t count = 0;
+    for (size_t at = 0; (at = svg.find("<path d=\"M", at)) != std::string::npos; ++at) ++count;
+    return count;
+  };
+  EXPECT_EQ(marks("piano-1.svg"), 1002u);
+  EXPECT_EQ(marks("piano-1001.svg"), 502u);
   EXPECT_GT(readFile(folder + "/svg/piano-1501.svg").size(), 0u);
   EXPECT_EQ(readFile(folder + "/svg/piano-2.svg"), "");
   const std::string report = readFile(folder + "/r.html");

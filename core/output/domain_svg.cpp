@@ -129,6 +129,35 @@ Box textBox(double x, double y, std::string_view anchor, std::string_view text, 
   return {left, y - 0.95 * size, left + width, y + 0.3 * size};
 }
 
+/// The boxes taken, found by the cells of a coarse grid over the picture:
+/// placing a thousand labels stays linear, not quadratic.
+struct TakenBoxes {
+  static constexpr double cell = 40;
+  static constexpr int columns = svgWidth / 40 + 1, rows = svgHeight / 40 + 1;
+  std::vector<Box> boxes;
+  std::vector<std::vector<int>> cells = std::vector<std::vector<int>>(columns * rows);
+
+  /// The cells a box covers, clamped to the picture.
+  template <typename Visit>
+  static void forCells(const Box& b, Visit&& visit) {
+    auto index = [](double v, int count) { return std::clamp(static_cast<int>(std::floor(v / cell)), 0, count - 1); };
+    if (!(b.left <= b.right && b.top <= b.bottom)) return;  // NaN or empty: nowhere
+    for (int r = index(b.top, rows); r <= index(b.bottom, rows); ++r)
+      for (int c = index(b.left, columns); c <= index(b.right, columns); ++c) visit(r * columns + c);
+  }
+  void push_back(const Box& b) {
+    boxes.push_back(b);
+    forCells(b, [&](int k) { cells[static_cast<size_t>(k)].push_back(static_cast<int>(boxes.size() - 1)); });
+  }
+  bool meets(const Box& b) const {
+    bool met = false;
+    forCells(b, [&](int k) {
+      for (int i : cells[static_cast<size_t>(k)]) met = met || boxes[static_cast<size_t>(i)].meets(b);
+    });
+    return met;
+  }
+};
+
 void appendLine(std::string& out, double x1, double y1, double x2, double y2, std::string_view style) {
   out += "<line x1=\"";
   appendFixed(out, x1);
@@ -155,7 +184,7 @@ std::vector<double> tickValues(double low, double high, double step) {
   return ticks;
 }
 
-void appendAxes(std::string& out, const Frame& f, std::vector<Box>& taken) {
+void appendAxes(std::string& out, const Frame& f, TakenBoxes& taken) {
   const double x0 = f.x(0), y0 = f.y(0);
   const std::string axisStyle = std::string("stroke=\"") + axisColour + "\" stroke-width=\"1\"";
   out += "<g id=\"assi\">\n";
@@ -267,8 +296,9 @@ std::string domainSvg(std::string_view title, const std::vector<DomainNode>& bou
          "\" fill=\"#ffffff\"/>\n";
   appendText(out, svgWidth / 2.0, 32, "middle", title, 18, "font-weight=\"bold\"");
   // The title above and the legend below are taken, as the axes' texts are.
-  std::vector<Box> taken = {{0, 0, static_cast<double>(svgWidth), plotTop - 14},
-                            {0, 548, static_cast<double>(svgWidth), static_cast<double>(svgHeight)}};
+  TakenBoxes taken;
+  taken.push_back({0, 0, static_cast<double>(svgWidth), plotTop - 14});
+  taken.push_back({0, 548, static_cast<double>(svgWidth), static_cast<double>(svgHeight)});
   appendAxes(out, f, taken);
 
   out += "<polygon id=\"dominio-esatto\" fill=\"";
@@ -343,17 +373,15 @@ std::string domainSvg(std::string_view title, const std::vector<DomainNode>& bou
         const double tx = x + reach * p.dx, ty = y + reach * p.dy;
         const Box box = textBox(tx, ty, p.anchor, a.label, 10);
         if (box.left < 2 || box.right > svgWidth - 2 || box.top < 2 || box.bottom > svgHeight - 2) continue;
-        if (std::any_of(taken.begin(), taken.end(), [&](const Box& t) { return t.meets(box); })) continue;
+        if (taken.meets(box)) continue;
         bestX = tx, bestY = ty, bestAnchor = p.anchor, chosen = box, found = true;
         break;
       }
       if (found) break;
     }
-    // Nowhere free: beside the mark, kept within the picture.
-    if (!found) {
-      chosen = textBox(bestX, bestY, bestAnchor, a.label, 10);
-      if (chosen.right > svgWidth - 2) bestX -= chosen.right - (svgWidth - 2), chosen = textBox(bestX, bestY, bestAnchor, a.label, 10);
-    }
+    // Nowhere free (marks crowd): no number rather than one over another's;
+    // the table beside the picture names every row.
+    if (!found) continue;
     appendText(out, bestX, bestY, bestAnchor, a.label, 10);
     taken.push_back(chosen);
   }

@@ -14,6 +14,10 @@ struct ActionPoint {
   std::string label;
 };
 
+/// Rows of one section drawn in one picture at most: memory stays bounded,
+/// and the page draws the first picture the batch draws.
+constexpr size_t largestPictureGroup = 1000;
+
 /// Width and height of the picture in pixels (its user units).
 constexpr int svgWidth = 800, svgHeight = 600;
 

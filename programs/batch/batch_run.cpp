@@ -68,8 +68,6 @@ struct PendingRecord {
   unsigned readNumbers = allSectionNumbers;
 };
 
-/// Rows of one section drawn together at most: memory stays bounded.
-constexpr size_t largestGroup = 1000;
 
 /// The report is written in pieces to two scratch files, then put together.
 struct ReportFiles {
@@ -292,7 +290,7 @@ void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned re
   const bool pictured = !s.options.svgFolder.empty() || !s.reportPath.empty();
   const bool sameGroup = !s.group.empty() && r.resistance && r.error.empty() &&
                          s.group.front().record.resistance == r.resistance &&
-                         s.group.front().record.source == r.source && s.group.size() < largestGroup;
+                         s.group.front().record.source == r.source && s.group.size() < largestPictureGroup;
   if (!sameGroup) flushGroup(s);
   if (pictured && r.resistance && r.error.empty()) {
     s.group.push_back({r, *section, readNumbers});

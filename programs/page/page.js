@@ -39,9 +39,14 @@
   const combinationFields = ['label', 'N_Ed', 'M_Ed'];
   const tableColumns = ['project', 'label', 'b', 'h', 'c_top', 'c_bot', 'A_top', 'A_bot', 'fyk', 'Rck', 'N_Ed', 'M_Ed',
                         'eps_cu', 'eps_su', 'kc'];
-  const workedExample = 'project=Trave%20T1&b=300&h=500&c_top=40&c_bot=40&A_top=942&A_bot=1256&fyk=430&Rck=30' +
-                        '&eps_cu=-0.0035&eps_su=0.01&kc=0.85&N_Ed=-1000&M_Ed=200&N_Ed=-1000&M_Ed=290';
+  // A new section, with nothing linked or remembered: the worked example's beam under NTC 2018,
+  // C25/30 and B450C (a link or a file keeps the model it states).
+  const newSection = 'project=Trave%20T1&b=300&h=500&c_top=40&c_bot=40&A_top=942&A_bot=1256' +
+                     '&norma=ntc2018&cls=C25%2F30&acciaio=B450C&N_Ed=-1000&M_Ed=200&N_Ed=-1000&M_Ed=290';
   const storageKey = 'dominio-mn.sezione';
+  const largestFile = 16 * 1048576;  // bytes of a file opened in the page
+  const mostListed = 1000;            // combinations in the results' table and focusable in the picture
+  const mostEditable = 1000;          // combinations shown as rows of inputs
   const $ = (selector, root = document) => root.querySelector(selector);
 
   // The core, from the page itself, with the three WASI calls it makes. Kept
@@ -129,8 +134,17 @@
   }
   sectionFields.forEach((f) => makeField(f, $('#campi-sezione')));
   materialFields.forEach((f) => makeField(f, $('#campi-materiali')));
-  const fieldInput = (name) => $('#campo-' + name);
-  const fillForm = (values) => { for (const f of formFields) fieldInput(f.name).value = values[f.name] ?? ''; };
+  // The form's inputs by name: own entries only, no selector built from outside text.
+  const inputs = new Map(formFields.map((f) => [f.name, document.getElementById('campo-' + f.name)]));
+  const fieldInput = (name) => inputs.get(name);
+  /** Sets a field; a list takes any spelling (the core reads it as the batch does). */
+  function setField(name, value) {
+    const input = fieldInput(name);
+    const text = String(value ?? '');
+    if (input.tagName === 'SELECT' && ![...input.options].some((o) => o.value === text)) input.add(new Option(text, text));
+    input.value = text;
+  }
+  const fillForm = (values) => { for (const f of formFields) setField(f.name, Object.hasOwn(values, f.name) ? values[f.name] : ''); };
 
   // Bars as number and diameter: their area into A_top or A_bot.
   for (const [layer, name] of [['sup.', 'A_top'], ['inf.', 'A_bot']]) {
@@ -153,36 +167,64 @@
   }
 
   const combinationBody = $('#combinazioni tbody');
-  function addCombination(values = {}, after = null) {
-    const row = document.createElement('tr');
-    row.innerHTML = '<td></td>' + combinationFields.map((name) =>
-      `<td><input name="${name}" aria-label="${name === 'label' ? 'nome' : name}" inputmode="${name === 'label' ? 'text' : 'decimal'}">` +
-      '<span class="errore-campo"></span></td>').join('') +
-      '<td><button type="button" aria-label="togli la combinazione">&times;</button></td>';
-    for (const name of combinationFields) $(`input[name="${name}"]`, row).value = values[name] ?? '';
-    combinationBody.insertBefore(row, after ? after.nextSibling : null);
-    numberCombinations();
+  const rowTemplate = document.createElement('tr');
+  rowTemplate.innerHTML = '<td></td>' + combinationFields.map((name) =>
+    `<td><input name="${name}" inputmode="${name === 'label' ? 'text' : 'decimal'}"></td>`).join('') +
+    '<td><button type="button" aria-label="togli la combinazione">&times;</button></td>';
+  // The combinations themselves: the table's rows. The form shows the first `mostEditable` of them as
+  // rows of inputs; pasted beyond that, the rest are checked, listed and written, not drawn as inputs.
+  let combos = [];
+  function makeCombination(values = {}) {
+    const row = rowTemplate.cloneNode(true);
+    row.querySelectorAll('input').forEach((input, k) => { input.value = values[combinationFields[k]] ?? ''; });
     return row;
   }
-  function numberCombinations() {
-    [...combinationBody.rows].forEach((row, k) => {
+  /** Draws the rows of inputs again from combination `from` on: numbered, named for the keyboard. */
+  function renderCombinations(from = 0) {
+    const rows = combinationBody.rows;
+    const shownCount = Math.min(combos.length, mostEditable);
+    while (rows.length > Math.max(from, 0)) rows[rows.length - 1].remove();
+    const added = document.createDocumentFragment();
+    for (let k = rows.length; k < shownCount; ++k) {
+      const row = makeCombination(combos[k]);
       row.cells[0].textContent = k + 1;
-      for (const input of row.querySelectorAll('input')) input.setAttribute('aria-label', `${input.name === 'label' ? 'nome' : input.name} della combinazione ${k + 1}`);
-    });
+      row.querySelectorAll('input').forEach((input, c) =>
+        input.setAttribute('aria-label', `${c === 0 ? 'nome' : input.name} della combinazione ${k + 1}`));
+      added.append(row);
+    }
+    combinationBody.append(added);
+    const more = combos.length - shownCount;
+    $('#combinazioni-altre').textContent = more > 0
+      ? `E altre ${more} combinazioni, verificate con queste e scritte nei file, non modificabili qui una per una.` : '';
   }
-  const combinations = () => [...combinationBody.rows].map((row) =>
-    Object.fromEntries(combinationFields.map((name) => [name, $(`input[name="${name}"]`, row).value])));
+  function addCombination(values = {}, afterIndex = combos.length - 1) {
+    const at = Math.min(afterIndex + 1, combos.length);
+    combos.splice(at, 0, { label: '', N_Ed: '', M_Ed: '', ...values });
+    renderCombinations(at);
+    return combinationBody.rows[at] ?? null;
+  }
+  /** All the combinations at once (ten thousand pasted rows stay quick). */
+  function setCombinations(list) {
+    combos = list.map((values) => ({ label: values.label ?? '', N_Ed: values.N_Ed ?? '', M_Ed: values.M_Ed ?? '' }));
+    renderCombinations(0);
+  }
+  const combinations = () => combos;
 
   let tableName = 'sezione.csv';
   let openedName = null;  // the file the user opened, as named
   const stemOf = (name) => name.replace(/^.*[\\/]/, '').replace(/\.[^.]*$/, '') || 'sezione';
 
+  // The fields the section's materials do not use, as the core last said: disabled, and left out of the table.
+  let unusedFields = new Set();
+  const usesCode = () => fieldInput('norma').value.trim() !== '';
+  const isUnused = (name) => (name !== 'norma' && materialFields.some((f) => f.name === name) ? !usesCode() : unusedFields.has(name));
+
   /** The form as a section table: ";" between cells, one row per combination. */
   function tableText() {
     const cell = (text) => (/[;"\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text);
-    const materials = materialFields.filter((f) => fieldInput(f.name).value.trim() !== '');
+    const materials = materialFields.filter((f) => !isUnused(f.name) && fieldInput(f.name).value.trim() !== '');
     const columns = tableColumns.concat(materials.length ? materialFields.map((f) => f.name) : []);
-    const section = Object.fromEntries(formFields.map((f) => [f.name, fieldInput(f.name).value]));
+    const section = Object.fromEntries(formFields.map((f) => [f.name, isUnused(f.name) ? '' : fieldInput(f.name).value]));
     const lines = [columns.join(';')];
     for (const c of combinations()) lines.push(columns.map((name) => cell((c[name] ?? section[name]).trim())).join(';'));
     return lines.join('\n') + '\n';
@@ -196,6 +238,8 @@
   function columnsNamed(problem) {
     const named = /^colonna ([A-Za-z_]+):/.exec(problem) || /^(?:valore non finito: )?([A-Za-z_]+) = /.exec(problem);
     if (named) return [named[1]];
+    const missing = /^valore mancante per ([A-Za-z_, ]+):/.exec(problem);
+    if (missing) return missing[1].split(', ');
     if (problem.startsWith('c_top + c_bot')) return ['c_top', 'c_bot'];
     if (problem.startsWith('A_top + A_bot')) return ['A_top', 'A_bot'];
     if (problem.startsWith('classe di calcestruzzo')) return ['cls'];
@@ -206,12 +250,15 @@
   }
   function markInvalid(input, message) {
     input.setAttribute('aria-invalid', 'true');
-    const error = input.parentElement.querySelector('.errore-campo');
+    // A combination's cell gets its message's place when it first has one: ten thousand rows stay light.
+    let error = input.parentElement.querySelector('.errore-campo');
+    if (!error) error = input.parentElement.appendChild(Object.assign(document.createElement('span'), { className: 'errore-campo' }));
     if (!error.textContent.includes(message)) error.textContent += (error.textContent ? ' ' : '') + message;
   }
   function clearMarks() {
     for (const input of document.querySelectorAll('[aria-invalid]')) input.removeAttribute('aria-invalid');
-    for (const error of document.querySelectorAll('.errore-campo')) error.textContent = '';
+    // Only what holds a message: ten thousand empty ones need no write.
+    for (const error of document.querySelectorAll('.errore-campo')) if (error.firstChild) error.textContent = '';
   }
 
   let lastAnswer = null;
@@ -219,12 +266,20 @@
   const tip = $('#suggerimento');  // moved into the picture, which is drawn anew
 
   /** Checks the form and shows what the core found; nothing stale stays. */
-  function update() {
+  function update(again = true) {
     const answer = checkTable(tableText(), tableName);
     lastAnswer = answer;
+    // The materials decide which of the section's numbers count: when that changed, once more with them.
+    const unused = new Set(answer.rows[0]?.unused ?? []);
+    if (again && (unused.size !== unusedFields.size || [...unused].some((name) => !unusedFields.has(name)))) {
+      unusedFields = unused;
+      return update(false);
+    }
+    showUnused();
+    showMaterials(answer);
     clearMarks();
     const general = [];
-    if (answer.problem) general.push(combinationBody.rows.length ? answer.problem : 'Aggiungi una combinazione di carico.');
+    if (answer.problem) general.push(combos.length ? answer.problem : 'Aggiungi una combinazione di carico.');
     answer.rows.forEach((row, k) => {
       if (!row.problem) return;
       const columns = columnsNamed(row.problem);
@@ -238,7 +293,10 @@
     });
     const sound = !answer.problem && answer.rows.every((row) => !row.problem);
     const errors = $('#errori');
-    errors.replaceChildren(...general.map((text) => Object.assign(document.createElement('p'), { textContent: text })));
+    // The first messages, and how many more: a pasted table may have thousands.
+    const told = general.slice(0, 20);
+    if (general.length > told.length) told.push(`e altri ${general.length - told.length} errori.`);
+    errors.replaceChildren(...told.map((text) => Object.assign(document.createElement('p'), { textContent: text })));
     if (!sound && !general.length)
       errors.append(Object.assign(document.createElement('p'), { textContent: 'Correggi i campi segnati: i risultati tornano quando i dati sono completi.' }));
     $('#esiti').classList.toggle('superato', !sound);
@@ -250,8 +308,54 @@
     remember();
   }
 
+  /** Disables the fields the materials do not use, saying why. */
+  function showUnused() {
+    for (const f of formFields) {
+      const input = fieldInput(f.name);
+      const off = isUnused(f.name);
+      if (input.disabled === off) continue;
+      input.disabled = off;
+      input.title = off ? (materialFields.includes(f) ? 'solo con una norma' : 'non usato da questi materiali') : '';
+      input.closest('.campo').classList.toggle('spento', off);
+    }
+    $('#nota-materiali').textContent = usesCode()
+      ? 'Con la norma i campi grigi non contano (Rck, εcu, εsu e kc sono del modello del file di dati; fyk se è scelto un acciaio).'
+      : 'Senza norma valgono i parametri del file di dati: classe, acciaio, legge e coefficienti chiedono una norma.';
+  }
+
+  /** The materials as the core resolved them for the first combination, beside the choice. */
+  function showMaterials(answer) {
+    let record = null;
+    try { record = answer.rows.length ? JSON.parse(answer.rows[0].record) : null; } catch { /* none */ }
+    const known = record && record.fcd !== undefined && record.fcd !== null && record.code;
+    const perMille = (v) => (v === null ? 'nessun limite' : `${shown(v * 1000, 2)} ‰`);
+    $('#valori-materiali').textContent = !known ? ''
+      : `fcd ${shown(record.fcd, 2)} MPa · εc2 ${perMille(record.eps_c2)} · εcu2 ${perMille(record.eps_cu2)} · ` +
+        `n ${shown(record.n, 3)} · fyd ${shown(record.fyd, 2)} MPa · legge ${record.steel_law}, k ${shown(record.k, 2)} · ` +
+        `εud ${perMille(record.eps_ud)}`;
+  }
+
+  {
+    const picture = $('#grafico');
+    const show = (event) => {
+      const mark = event.target.closest?.('[data-tip]');
+      if (!mark) return;
+      const box = mark.getBoundingClientRect(), frame = picture.getBoundingClientRect();
+      tip.textContent = mark.dataset.tip;
+      tip.hidden = false;
+      tip.style.left = `${box.right - frame.left + 6}px`;
+      tip.style.top = `${box.top - frame.top - 6}px`;
+    };
+    const hide = (event) => { if (event.target.closest?.('[data-tip]')) tip.hidden = true; };
+    picture.addEventListener('mouseover', show);
+    picture.addEventListener('focusin', show);
+    picture.addEventListener('mouseout', hide);
+    picture.addEventListener('focusout', hide);
+  }
+
   function clearResults() {
     results.replaceChildren();
+    $('#conteggio').textContent = '';
     $('#grafico').replaceChildren(tip);
     tip.hidden = true;
     $('#nodi tbody').replaceChildren();
@@ -264,8 +368,13 @@
     const records = answer.rows.map((row) => JSON.parse(row.record));
     const first = records[0];
     $('#resistenza').innerHTML = `N<sub>Rd,min</sub> = ${shown(first.n_rd_min, 2)} kN &middot; N<sub>Rd,max</sub> = ${shown(first.n_rd_max, 2)} kN`;
-    const labels = combinations().map((c, k) => c.label.trim() || `Comb. ${k + 1}`);
-    results.replaceChildren(...answer.rows.map((row, k) => {
+    const labels = combos.map((c, k) => c.label.trim() || `Comb. ${k + 1}`);
+    // The first rows in the table (all of them are in the files, the report and the counts below).
+    const listed = answer.rows.slice(0, mostListed);
+    const verified = records.filter((r) => r.exact_check).length;
+    $('#conteggio').textContent = `${verified} di ${records.length} ${records.length === 1 ? 'combinazione verificata' : 'combinazioni verificate'}` +
+      (records.length > listed.length ? `; qui le prime ${listed.length}, tutte nei file e nella relazione.` : '.');
+    results.replaceChildren(...listed.map((row, k) => {
       const r = records[k];
       const tr = document.createElement('tr');
       tr.dataset.record = row.record;
@@ -280,22 +389,12 @@
     const picture = $('#grafico');
     picture.innerHTML = decoder.decode(fileOfCheck(2));
     picture.append(tip);
+    // Each mark's words; the tip follows the pointer and the focus through the picture's own listeners.
     const describe = (circle, text) => {
       circle.setAttribute('tabindex', '0');
       circle.setAttribute('role', 'img');
       circle.setAttribute('aria-label', text.replace(/\n/g, ', '));
-      const show = () => {
-        const box = circle.getBoundingClientRect(), frame = picture.getBoundingClientRect();
-        tip.textContent = text;
-        tip.hidden = false;
-        tip.style.left = `${box.right - frame.left + 6}px`;
-        tip.style.top = `${box.top - frame.top - 6}px`;
-      };
-      const hide = () => { tip.hidden = true; };
-      circle.addEventListener('mouseenter', show);
-      circle.addEventListener('focus', show);
-      circle.addEventListener('mouseleave', hide);
-      circle.addEventListener('blur', hide);
+      circle.dataset.tip = text;
     };
     const finiteNodes = answer.nodes.map((p, k) => [p, k]).filter(([p]) => p[0] !== null && p[1] !== null);
     picture.querySelectorAll('#numeri-nodi circle').forEach((circle, k) => {
@@ -304,6 +403,7 @@
     });
     const drawn = records.map((r, k) => [r, k]).filter(([r]) => Number.isFinite(r.n_ed) && Number.isFinite(r.m_ed));
     picture.querySelectorAll('#azioni path').forEach((circle, k) => {
+      if (k >= mostListed) return;
       const [r, row] = drawn[k];
       describe(circle, `${labels[row]}\nNEd = ${shown(r.n_ed, 2)} kN, MEd = ${shown(r.m_ed, 2)} kN·m\n` +
                        `MRd− = ${shown(r.m_rd_min, 2)}, MRd+ = ${shown(r.m_rd_max, 2)} kN·m\n` +
@@ -346,6 +446,7 @@
   }
   function applyLink(link) {
     const lists = { label: [], N_Ed: [], M_Ed: [] };
+    const values = {};
     fillForm({});
     for (const part of link.replace(/^#/, '').split('&')) {
       const at = part.indexOf('=');
@@ -355,13 +456,14 @@
         name = decodeURIComponent(part.slice(0, at));
         value = decodeURIComponent(part.slice(at + 1).replace(/\+/g, ' '));
       } catch { continue; }
-      if (name in lists) lists[name].push(value);
-      else if (fieldInput(name)) fieldInput(name).value = value;
+      // Unknown names (toString, __proto__, x( …) are ignored.
+      if (Object.hasOwn(lists, name)) lists[name].push(value);
+      else if (inputs.has(name)) values[name] = value;
     }
-    combinationBody.replaceChildren();
+    fillForm(values);
     const count = Math.max(lists.N_Ed.length, lists.M_Ed.length);
-    for (let k = 0; k < count; ++k)
-      addCombination({ label: lists.label[k] ?? '', N_Ed: lists.N_Ed[k] ?? '', M_Ed: lists.M_Ed[k] ?? '' });
+    setCombinations(Array.from({ length: count }, (_, k) =>
+      ({ label: lists.label[k] ?? '', N_Ed: lists.N_Ed[k] ?? '', M_Ed: lists.M_Ed[k] ?? '' })));
   }
   // After the edits pause: the link and the storage cost more than the check.
   let rememberTimer = 0;
@@ -377,8 +479,14 @@
 
   // Files in: a section table (.csv) or a 17-line data file, by the core's readers.
   async function openFile(file) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
     const note = $('#messaggio-file');
+    // The core's memory is the page's: a table larger than this is the batch's work.
+    if (file.size > largestFile) {
+      note.textContent = `${file.name}: ${(file.size / 1048576).toFixed(0)} MB sono troppi per la pagina ` +
+        `(al massimo ${largestFile / 1048576} MB): verificare la tabella con dominio-mn-batch.`;
+      return;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
     const isTable = /\.csv$/i.test(file.name);
     if (isTable) {
       const answer = checkTable(bytes, file.name);
@@ -388,8 +496,7 @@
       let count = 1;
       while (count < rows.length && same(rows[count], rows[0])) ++count;
       fillForm(rows[0]);
-      combinationBody.replaceChildren();
-      for (const values of rows.slice(0, count)) addCombination(values);
+      setCombinations(rows.slice(0, count));
       note.textContent = `${file.name}: ${count} ${count === 1 ? 'combinazione' : 'combinazioni'}` +
         (count < rows.length ? `; le altre ${rows.length - count} righe sono di altre sezioni e non sono caricate.` : '.');
       tableName = file.name.replace(/^.*[\\/]/, '');
@@ -398,8 +505,7 @@
       const answer = readDataFile(bytes, file.name);
       if (answer.problem) { note.textContent = `${file.name}: ${answer.problem}`; return; }
       fillForm(answer.values);
-      combinationBody.replaceChildren();
-      addCombination({ label: '', N_Ed: answer.values.N_Ed, M_Ed: answer.values.M_Ed });
+      setCombinations([{ label: '', N_Ed: answer.values.N_Ed, M_Ed: answer.values.M_Ed }]);
       tableName = stemOf(file.name) + '.csv';
       openedName = file.name.replace(/^.*[\\/]/, '');
       note.textContent = `${file.name}: letto; la sezione è ora la tabella ${tableName}.`;
@@ -443,11 +549,16 @@
   $('#modulo').addEventListener('submit', (event) => event.preventDefault());
   $('#modulo').addEventListener('input', (event) => { if (!event.target.closest('#barre')) update(); });
   $('#modulo').addEventListener('change', (event) => { if (event.target.tagName === 'SELECT') update(); });
+  // A typed value goes into its combination first.
+  combinationBody.addEventListener('input', (event) => {
+    const row = event.target.closest('tr');
+    if (row && event.target.name) combos[row.sectionRowIndex][event.target.name] = event.target.value;
+  });
   combinationBody.addEventListener('keydown', (event) => {
     if (event.key !== 'Enter' || event.target.tagName !== 'INPUT') return;
     event.preventDefault();
-    const row = addCombination({}, event.target.closest('tr'));
-    $('input', row).focus();
+    const row = addCombination({}, event.target.closest('tr').sectionRowIndex);
+    if (row) $('input', row).focus();
     update();
   });
   $('#modulo').addEventListener('keydown', (event) => {
@@ -455,17 +566,17 @@
   });
   combinationBody.addEventListener('click', (event) => {
     if (event.target.tagName !== 'BUTTON') return;
-    const row = event.target.closest('tr');
-    const next = row.nextElementSibling || row.previousElementSibling;
-    row.remove();
-    numberCombinations();
+    const at = event.target.closest('tr').sectionRowIndex;
+    combos.splice(at, 1);
+    renderCombinations(at);
+    const next = combinationBody.rows[Math.min(at, combinationBody.rows.length - 1)];
     if (next) $('button', next).focus();
     else $('#aggiungi').focus();
     update();
   });
   $('#aggiungi').addEventListener('click', () => {
     const row = addCombination();
-    $('input', row).focus();
+    if (row) $('input', row).focus();
     update();
   });
   // Rows copied from a spreadsheet: name, N, M (or N, M) per line, from the row pasted into.
@@ -473,14 +584,15 @@
     const text = event.clipboardData.getData('text/plain');
     if (!/[\t;\n]/.test(text.trim())) return;
     event.preventDefault();
-    let row = event.target.closest('tr');
+    // Into the combinations from the one pasted into on, new ones after the last.
+    const row = event.target.closest('tr');
+    const from = row ? row.sectionRowIndex : combos.length;
+    let k = from;
     for (const line of text.split(/\r?\n/).filter((l) => l.trim())) {
       const cells = line.split(/\t|;/).map((c) => c.trim());
-      const values = cells.length >= 3 ? { label: cells[0], N_Ed: cells[1], M_Ed: cells[2] } : { label: '', N_Ed: cells[0], M_Ed: cells[1] ?? '' };
-      if (!row) row = addCombination();
-      for (const name of combinationFields) $(`input[name="${name}"]`, row).value = values[name];
-      row = row.nextElementSibling;
+      combos[k++] = cells.length >= 3 ? { label: cells[0], N_Ed: cells[1], M_Ed: cells[2] } : { label: '', N_Ed: cells[0], M_Ed: cells[1] ?? '' };
     }
+    renderCombinations(from);
     update();
   });
   window.addEventListener('hashchange', () => {
@@ -490,12 +602,27 @@
   // The first section: a link's, else the last one's, else the worked example.
   let start = location.hash.length > 1 ? location.hash : null;
   if (!start) {
-    try {
-      const saved = JSON.parse(localStorage.getItem(storageKey) || 'null');
-      if (saved && typeof saved.link === 'string') { start = saved.link; tableName = String(saved.tableName || tableName); }
-    } catch { /* nothing remembered */ }
+    let saved = null;
+    try { saved = localStorage.getItem(storageKey); } catch { /* no storage */ }
+    if (saved !== null) {
+      // Any local page can write it: what does not read is dropped, with a word, never a blank page.
+      let read = null;
+      try { read = JSON.parse(saved); } catch { /* not JSON */ }
+      if (read && typeof read === 'object' && typeof read.link === 'string' && read.link.length < largestFile) {
+        start = read.link;
+        if (typeof read.tableName === 'string' && /^[^\\/]{1,200}$/.test(read.tableName)) tableName = read.tableName;
+      } else {
+        try { localStorage.removeItem(storageKey); } catch { /* no storage */ }
+        $('#messaggio-file').textContent = 'La sezione ricordata non si legge ed è stata scartata: si parte da una nuova.';
+      }
+    }
   }
-  applyLink(start || workedExample);
+  try {
+    applyLink(start || newSection);
+  } catch {
+    $('#messaggio-file').textContent = 'Il collegamento non si legge: si parte da una nuova sezione.';
+    applyLink(newSection);
+  }
   update();
 
   // For scripts and tests: the core's calls as the page makes them.

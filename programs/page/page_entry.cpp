@@ -106,7 +106,7 @@ void appendResistance(std::string& out, const SectionResistance& r) {
 /// consecutive sound rows that share the first one's section.
 size_t firstGroupSize() {
   size_t n = 0;
-  while (n < page.records.size() && page.records[n].error.empty() && page.records[n].resistance &&
+  while (n < page.records.size() && n < largestPictureGroup && page.records[n].error.empty() && page.records[n].resistance &&
          page.records[n].resistance == page.records.front().resistance)
     ++n;
   return n;
@@ -200,6 +200,17 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     appendJsonString(rows, problem);
     rows += ",\"values\":";
     appendValues(rows, row.section, row.project, row.label, row.readNumbers, &row.materials);
+    // The section's numbers this row's materials do not use: the form disables them.
+    rows += ",\"unused\":[";
+    const unsigned needed = neededSectionNumbers(materialChoiceOf(page.code, &row));
+    bool first = true;
+    for (int k = 0; k < sectionFieldCount; ++k) {
+      if (!sectionFields[k].column || (needed >> k & 1u)) continue;
+      if (!first) rows += ',';
+      first = false;
+      appendJsonString(rows, sectionFields[k].column);
+    }
+    rows += ']';
     rows += ",\"record\":";
     std::string line = jsonLine(r);
     line.pop_back();

@@ -159,9 +159,13 @@ test('a data file picked and a table dropped are read by the programs\' readers'
   await page.close();
 });
 
+/** The worked example with the data file's own parameters, as a link. */
+const fileModelExample = '#project=Trave%20T1&b=300&h=500&c_top=40&c_bot=40&A_top=942&A_bot=1256&fyk=430&Rck=30' +
+                         '&eps_cu=-0.0035&eps_su=0.01&kc=0.85&N_Ed=-1000&M_Ed=200&N_Ed=-1000&M_Ed=290';
+
 test('the files the page writes are the programs\' files, byte for byte', async () => {
   const downloads = join(folder, 'scaricati');
-  const page = await openPage('', await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: downloads } }));
+  const page = await openPage(fileModelExample, await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: downloads } }));
   for (const kind of ['tabella', '3', '2', '1', '0']) await page.click(`button[data-file="${kind}"]`);
   const expected = ['Dati Dominio N-M.csv', 'sezione-1.svg', 'sezione-risultati.csv', 'sezione-risultati.jsonl', 'sezione.csv'];
   for (let wait = 0; wait < 100 && !expected.every((name) => existsSync(join(downloads, name))); ++wait)
@@ -297,4 +301,113 @@ test('recomputed and redrawn within a frame for ten combinations; screenshots', 
   await page.screenshot({ path: join(root, 'build/pagina-768.png') });
   assert.deepEqual(networkRequests, [], 'no request left the page');
   await page.close();
+});
+
+test('one story under a code: no twelve nodes, the materials resolved beside the choice, unused fields off', async () => {
+  // A new section: NTC 2018, C25/30, B450C, the materials in view at 1280 × 800.
+  const page = await openPage();
+  assert.equal(await page.$eval('#campo-norma', (e) => e.value), 'ntc2018');
+  assert.equal(await page.$eval('#campo-cls', (e) => e.value), 'C25/30');
+  assert.equal(await page.$eval('#campo-acciaio', (e) => e.value), 'B450C');
+  const materials = await page.$eval('#campi-materiali', (e) => e.getBoundingClientRect().top);
+  assert.ok(materials < 800, `the materials start ${materials} px down`);
+  // The core's values, beside the choice.
+  assert.match(await page.$eval('#valori-materiali', (e) => e.textContent),
+    /^fcd 14,17 MPa · εc2 2,00 ‰ · εcu2 3,50 ‰ · n 2,000 · fyd 391,30 MPa · legge a, k 1,15 · εud 67,50 ‰$/);
+  // Fields the code does not use are disabled, and say so.
+  for (const name of ['Rck', 'eps_cu', 'eps_su', 'kc', 'fyk'])
+    assert.ok(await page.$eval(`#campo-${name}`, (e) => e.disabled && e.title !== ''), name);
+  // No twelve-node construct: no nodes, no box check in the interactive program's words, no node file.
+  assert.match(await page.$eval('#limiti', (e) => e.textContent), /i 12 nodi .* non si applicano/);
+  assert.doesNotMatch(await page.$eval('body', (e) => e.textContent), /verrà disegnato a video/);
+  assert.equal(await page.$$eval('#grafico #nodi, #grafico #numeri-nodi', (all) => all.length), 0);
+  assert.ok(await page.$eval('button[data-file="3"]', (e) => e.disabled));
+  // Another spelling of the same choice, as a link or a file gives it: the batch's verdict.
+  const spelled = await openPage('#project=P&b=300&h=500&c_top=40&c_bot=40&A_top=942&A_bot=1256&norma=NTC2018&cls=c25/30' +
+                                 '&acciaio=b450c&legge_acciaio=C&N_Ed=-1000&M_Ed=250');
+  const [row] = await resultRows(spelled);
+  const table = await spelled.evaluate(() => window.dominio.tableText());
+  writeFileSync(join(folder, 'grafie.csv'), table);
+  assert.equal(row.record.replace('"source":"sezione.csv"', '"source":"grafie.csv"') + '\n', batch(['--format', 'jsonl', 'grafie.csv']).stdout);
+  assert.match(row.record, /"steel_law":"c"/);
+  // Back to the file's parameters: the material fields are off, the nodes back beside the exact verdict.
+  await page.select('#campo-norma', '');
+  for (const name of ['Rck', 'eps_cu', 'eps_su', 'kc']) await typeInto(page, `#campo-${name}`, { Rck: '30', eps_cu: '-0,0035', eps_su: '0,01', kc: '0,85' }[name]);
+  await typeInto(page, '#campo-fyk', '430');
+  assert.ok(await page.$eval('#campo-cls', (e) => e.disabled));
+  assert.match(await page.$eval('#limiti', (e) => e.textContent), /entro i limiti dei nodi 1, 4, 7, 10; verifica esatta: verificata \(governa\)/);
+  assert.deepEqual([...page.failures, ...spelled.failures], []);
+  await page.close();
+  await spelled.close();
+});
+
+test('hostile links, memories and files never stop the page', async () => {
+  for (const fragment of ['#toString=1', '#__proto__=1', '#constructor=1', '#x(=1', '#%E0%A4%A=1&b=%', '#N_Ed=1&__proto__=2&label=x']) {
+    const page = await openPage(fragment);
+    assert.deepEqual(page.failures, [], fragment);
+    assert.ok(await page.$('#combinazioni'), fragment);
+    await page.close();
+  }
+  // A remembered section that does not read: dropped with a word, a new section instead.
+  for (const saved of ['{not json', '{"link":5}', '"text"', '{"link":"toString=1&x(=2","tableName":"../../x"}']) {
+    const context = await browser.createBrowserContext();
+    const first = await openPage('', context);
+    await first.evaluate((text) => { localStorage.setItem('dominio-mn.sezione', text); }, saved);
+    await first.close();
+    const page = await openPage('', context);
+    assert.deepEqual(page.failures, [], saved);
+    assert.ok((await resultRows(page)).length >= 0, saved);
+    if (!saved.includes('toString')) assert.match(await page.$eval('#messaggio-file', (e) => e.textContent), /ricordata non si legge/, saved);
+    await page.close();
+  }
+  // A table of 100 MB dropped: a clear message, and the page goes on working.
+  const page = await openPage(fileModelExample);
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(100 * 1048576).fill(59)], 'enorme.csv', { type: 'text/csv' }));
+    document.querySelector('main').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => document.querySelector('#messaggio-file').textContent.startsWith('enorme.csv: 100 MB'));
+  await typeInto(page, '#campo-b', '310');
+  assert.equal((await resultRows(page)).length, 2);
+  assert.ok(!(await page.$eval('button[data-file="0"]', (e) => e.disabled)));
+  assert.deepEqual(page.failures, []);
+  await page.close();
+});
+
+test('ten thousand combinations pasted are shown within 2 s; a phone\'s width scrolls no sideways', async () => {
+  const page = await openPage(fileModelExample);
+  const lines = Array.from({ length: 10000 }, (_, k) => `T12 campata - SLU ${k + 1}\t${-2000 + (k % 250) * 10}\t${(k % 97) * 2}`).join('\n');
+  const took = await page.evaluate((text) => {
+    const start = performance.now();
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    document.querySelector('#combinazioni input[name="N_Ed"]').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    return new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(performance.now() - start), 0)));
+  }, lines);
+  console.log(`# 10 000 combinations pasted: shown ${took.toFixed(0)} ms after the paste`);
+  assert.equal(await page.$$eval('#tabella-esiti tbody tr', (rows) => rows.length), 1000);
+  assert.equal(await page.$$eval('#combinazioni tbody tr', (rows) => rows.length), 1000);
+  assert.match(await page.$eval('#combinazioni-altre', (e) => e.textContent), /^E altre 9000 combinazioni/);
+  // Every one of them is in the table the page writes.
+  assert.equal((await page.evaluate(() => window.dominio.tableText())).trim().split('\n').length, 10001);
+  assert.match(await page.$eval('#conteggio', (e) => e.textContent), /^\d+ di 10000 combinazioni verificate; qui le prime 1000/);
+  // The picture is the batch's first: its first 1000 rows.
+  assert.equal(await page.$$eval('#grafico #azioni path', (marks) => marks.length), 1000);
+  assert.ok(took < 2000, `${took} ms`);
+  // A name is read whole, not cut at a dozen characters.
+  const name = await page.$eval('#combinazioni tbody tr:nth-child(3) input[name="label"]', (e) => [e.value, e.clientWidth, e.scrollWidth]);
+  assert.equal(name[0], 'T12 campata - SLU 3');
+  assert.ok(name[2] <= name[1] + 1, `the name needs ${name[2]} px, has ${name[1]}`);
+  await page.close();
+  for (const width of [360, 390]) {
+    const phone = await openPage(fileModelExample, null, { width, height: 800 });
+    assert.ok(await phone.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
+      `${width} px: the page is ${await phone.evaluate(() => document.documentElement.scrollWidth)} px wide`);
+    const cut = await phone.$$eval('#modulo input, #modulo select', (all) =>
+      all.filter((e) => e.getBoundingClientRect().right > window.innerWidth + 0.5).map((e) => e.name || e.id));
+    assert.deepEqual(cut, [], `${width} px`);
+    if (width === 360) await phone.screenshot({ path: join(root, 'build/pagina-360.png'), fullPage: true });
+    await phone.close();
+  }
 });
