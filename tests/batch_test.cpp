@@ -178,6 +178,17 @@ TEST_F(BatchTest, ATableNeedsOnlyTheColumnsItsRowsUse) {
   EXPECT_NE(jsonValue(lines[3], "error").find("valore mancante per Rck, eps_su: richiesto dai materiali della riga"),
             std::string::npos) << lines[3];
   EXPECT_EQ(run.err.find("nodo"), std::string::npos) << run.err;  // no node warned about under a code
+  // The header of a table written for the codes alone.
+  writeFile(folder, "solo-norma.csv", "project;label;b;h;c_top;c_bot;A_top;A_bot;N_Ed;M_Ed;norma;cls;acciaio\n"
+                                      "T12;SLU1;300;500;40;40;942;1256;-1000;200;ntc2018;C25/30;B450C\n");
+  run = batch("--format jsonl solo-norma.csv");
+  EXPECT_EQ(run.status, 0) << run.err << run.out;
+  // Cells of a code's model with no code: an error naming the cell, never the file's parameters in silence.
+  writeFile(folder, "senza-norma.csv", tableHeader.substr(0, tableHeader.size() - 1) + ";cls;acciaio\n"
+                                       "A;300;500;40;40;942;1256;430;30;-1000;200;-0,0035;0,01;0,85;C12/15;B450A\n");
+  run = batch("--format jsonl senza-norma.csv");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(jsonValue(run.out, "error").find("cls = C12/15 senza norma"), std::string::npos) << run.out;
 }
 
 TEST_F(BatchTest, TablesAreWrittenOnceUnlessForced) {
