@@ -255,7 +255,7 @@ void writeSectionTable(const std::string& path, long rows, int combinations) {
       aTop = std::round(uniform(400, 3000)), aBot = std::round(uniform(400, 3000));
       fyk = uniform(0, 1) < 0.5 ? 450 : 430, rck = std::round(uniform(25, 45));
     }
-    std::snprintf(line, sizeof line, "Edificio A;%g;%g;%g;%g;%g;%g;%g;%g;%.1f;%.1f;-0,0035;0,01;0,85;S%ld/C%ld\n", b, h,
+    std::snprintf(line, sizeof line, "Edificio A;%g;%g;%g;%g;%g;%g;%g;%g;%.1f;%.1f;-0.0035;0.01;0.85;S%ld/C%ld\n", b, h,
                   c, c, aTop, aBot, fyk, rck, uniform(-3000, 500), uniform(-300, 300), i / combinations,
                   i % combinations);
     out << line;
