@@ -88,7 +88,7 @@ fuzz() {
   [ -f build-fuzz/CMakeCache.txt ] || CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOMINIO_FUZZ=ON
   cmake --build build-fuzz -j "$(nproc)"
   local seconds="${FUZZ_SECONDS:-30}"
-  for target in section_data node_value section_table; do
+  for target in section_data node_value section_table section_file; do
     mkdir -p "build-fuzz/corpus-$target" "build-fuzz/artifacts-$target"
     echo "Fuzzing $target for $seconds s"
     local status=0

@@ -4,6 +4,7 @@
 // longest field.
 #include "domain/section_assessment.h"
 #include "input/section_table.h"
+#include "tests/fuzz/uneven_source.h"
 #include "output/batch_record.h"
 #include "output/batch_report.h"
 #include "output/domain_plot.h"
@@ -56,13 +57,7 @@ void runOutputs(const BatchRecord& r, const SectionData& section, unsigned readN
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t pos = 0;
-  // Small, uneven chunks put quotes, separators and line ends across reads.
-  ChunkSource source = [&](char* buffer, size_t capacity) {
-    size_t n = std::min({capacity, size - pos, size_t{1} + pos % 5});
-    std::memcpy(buffer, data + pos, n);
-    pos += n;
-    return ChunkRead{n, {}};
-  };
+  const ChunkSource source = unevenSource(data, size, pos, 5);
   // The decimal mark's evidence first, read through the same bytes, as the batch does.
   const DecimalEvidence evidence = scanDecimalMarks(source);
   pos = 0;

@@ -1,0 +1,274 @@
+#include "domain/section_geometry.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+double cross(Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+/// The largest extent of the rings' coordinates: the scale of every tolerance.
+double sizeOf(const SectionGeometry& g) {
+  double size = 0;
+  auto take = [&](Point p) { size = std::max({size, std::fabs(p.x), std::fabs(p.y)}); };
+  for (const ConcreteShape& s : g.shapes) {
+    for (Point p : s.outline) take(p);
+    for (const Ring& hole : s.holes)
+      for (Point p : hole) take(p);
+  }
+  for (const Bar& b : g.bars) take(b.at);
+  return std::max(size, 1.0);
+}
+
+/// How far from a line a point may lie and still be on it [mm], at this
+/// scale: far below what anyone types, far above the rounding of a circle's
+/// vertices.
+double flatness(double size) { return 1e-9 * size; }
+
+/// Which side of line ab the point c lies on: +1, −1, or 0 within `tolerance` of it.
+int side(Point a, Point b, Point c, double tolerance) {
+  const double value = cross(a, b, c);
+  // The cross product is the distance times the length.
+  if (std::fabs(value) <= tolerance * std::hypot(b.x - a.x, b.y - a.y)) return 0;
+  return value > 0 ? 1 : -1;
+}
+
+bool within(double v, double a, double b, double slack) { return v >= std::min(a, b) - slack && v <= std::max(a, b) + slack; }
+
+bool onSegment(Point a, Point b, Point p, double tolerance) {
+  return side(a, b, p, tolerance) == 0 && within(p.x, a.x, b.x, tolerance) && within(p.y, a.y, b.y, tolerance);
+}
+
+/// Whether segments ab and cd cross at a point inside both (not at an end,
+/// not along a common line).
+bool crossProperly(Point a, Point b, Point c, Point d, double tolerance) {
+  const int d1 = side(a, b, c, tolerance), d2 = side(a, b, d, tolerance);
+  const int d3 = side(c, d, a, tolerance), d4 = side(c, d, b, tolerance);
+  return d1 * d2 < 0 && d3 * d4 < 0;
+}
+
+/// Whether segments ab and cd meet at all (a crossing, a touch, an overlap).
+bool meet(Point a, Point b, Point c, Point d, double tolerance) {
+  if (crossProperly(a, b, c, d, tolerance)) return true;
+  return onSegment(a, b, c, tolerance) || onSegment(a, b, d, tolerance) || onSegment(c, d, a, tolerance) ||
+         onSegment(c, d, b, tolerance);
+}
+
+/// Calls visit(i, k) for the pairs of edges (edge i of ring a from vertex i
+/// − 1 to i, edge k of ring b) whose boxes meet, within `tolerance`; stops
+/// when it returns true, and says so. Sorted by their left ends, a ring's
+/// edges are compared only with those they could reach: a 1000-sided circle
+/// takes thousands of comparisons, not a million.
+template <typename Visit>
+bool anyEdgePair(const Ring& a, const Ring& b, double tolerance, Visit&& visit) {
+  struct Edge {
+    double left, right, bottom, top;
+    size_t index;
+    bool fromA;
+  };
+  std::vector<Edge> edges;
+  auto add = [&](const Ring& ring, bool fromA) {
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+      edges.push_back({std::min(ring[j].x, ring[i].x) - tolerance, std::max(ring[j].x, ring[i].x) + tolerance,
+                       std::min(ring[j].y, ring[i].y) - tolerance, std::max(ring[j].y, ring[i].y) + tolerance, i, fromA});
+  };
+  add(a, true);
+  const bool same = &a == &b;
+  if (!same) add(b, false);
+  std::sort(edges.begin(), edges.end(), [](const Edge& p, const Edge& q) { return p.left < q.left; });
+  for (size_t m = 0; m < edges.size(); ++m)
+    for (size_t n = m + 1; n < edges.size() && edges[n].left <= edges[m].right; ++n) {
+      const Edge &p = edges[m], &q = edges[n];
+      if ((!same && p.fromA == q.fromA) || p.bottom > q.top || q.bottom > p.top) continue;
+      const bool ordered = same || p.fromA;
+      if (visit(ordered ? p.index : q.index, ordered ? q.index : p.index)) return true;
+    }
+  return false;
+}
+
+Placement place(const Ring& ring, Point p, double tolerance) {
+  bool inside = false;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const Point a = ring[j], b = ring[i];
+    if (onSegment(a, b, p, tolerance)) return Placement::onBoundary;
+    if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+  }
+  return inside ? Placement::inside : Placement::outside;
+}
+
+/// Points just inside the ring: each edge's middle moved a little towards
+/// the ring's inside. Two regions overlap when such a point of one lies in
+/// the other; the vertices and the crossings of edges find the rest.
+std::vector<Point> insidePoints(const Ring& ring, double size) {
+  std::vector<Point> points;
+  const double sign = twiceSignedArea(ring) > 0 ? 1 : -1;
+  const double nudge = 1e-6 * size;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const Point a = ring[j], b = ring[i];
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(length > 0)) continue;
+    // The left of a counterclockwise edge is inside.
+    points.push_back({(a.x + b.x) / 2 - sign * nudge * (b.y - a.y) / length, (a.y + b.y) / 2 + sign * nudge * (b.x - a.x) / length});
+  }
+  return points;
+}
+
+Point previous(const Ring& ring, size_t i) { return ring[(i + ring.size() - 1) % ring.size()]; }
+
+/// Whether an edge of a crosses an edge of b at a point inside both.
+bool edgesCross(const Ring& a, const Ring& b, double tolerance) {
+  return anyEdgePair(a, b, tolerance, [&](size_t i, size_t k) {
+    return crossProperly(previous(a, i), a[i], previous(b, k), b[k], tolerance);
+  });
+}
+
+/// Whether two regions bounded by rings share any area.
+bool overlap(const Ring& a, const Ring& b, double size, double tolerance) {
+  if (edgesCross(a, b, tolerance)) return true;
+  for (Point p : a)
+    if (place(b, p, tolerance) == Placement::inside) return true;
+  for (Point p : b)
+    if (place(a, p, tolerance) == Placement::inside) return true;
+  for (Point p : insidePoints(a, size))
+    if (place(b, p, tolerance) == Placement::inside) return true;
+  for (Point p : insidePoints(b, size))
+    if (place(a, p, tolerance) == Placement::inside) return true;
+  return false;
+}
+
+/// Whether ring `inner` lies within ring `outer` (its boundary may touch).
+bool liesWithin(const Ring& inner, const Ring& outer, double size, double tolerance) {
+  if (edgesCross(inner, outer, tolerance)) return false;
+  for (Point p : inner)
+    if (place(outer, p, tolerance) == Placement::outside) return false;
+  for (Point p : insidePoints(inner, size))
+    if (place(outer, p, tolerance) == Placement::outside) return false;
+  return true;
+}
+
+std::string shown(double v) {
+  char buffer[32];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+}
+
+std::string pointText(Point p) { return "(" + shown(p.x) + ", " + shown(p.y) + ")"; }
+
+/// Why a ring cannot bound concrete: too few vertices, no area, or edges that
+/// meet other than neighbours at their common vertex.
+std::string ringProblem(const Ring& ring, double tolerance) {
+  if (ring.size() < 3) return "servono almeno 3 vertici";
+  for (Point p : ring)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return "vertice non finito";
+  const size_t n = ring.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Point a = previous(ring, i), b = ring[i], c = ring[(i + 1) % n];
+    if (a.x == b.x && a.y == b.y) return "due vertici consecutivi coincidono in " + pointText(a);
+    // Neighbours share a vertex: they must not fold back along each other.
+    if (side(a, b, c, tolerance) == 0 && (c.x - b.x) * (a.x - b.x) + (c.y - b.y) * (a.y - b.y) > 0)
+      return "il contorno torna su se stesso in " + pointText(b);
+  }
+  // Any other two edges must not meet at all.
+  std::string problem;
+  anyEdgePair(ring, ring, tolerance, [&](size_t i, size_t k) {
+    const size_t lo = std::min(i, k), hi = std::max(i, k);
+    if (hi == lo + 1 || (lo == 0 && hi == n - 1)) return false;  // neighbours
+    if (!meet(previous(ring, i), ring[i], previous(ring, k), ring[k], tolerance)) return false;
+    problem = "il contorno interseca se stesso vicino a " + pointText(ring[i]);
+    return true;
+  });
+  if (!problem.empty()) return problem;
+  if (!(std::fabs(twiceSignedArea(ring)) > tolerance * tolerance)) return "area nulla";
+  return {};
+}
+
+}  // namespace
+
+double twiceSignedArea(const Ring& ring) {
+  double sum = 0;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) sum += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
+  return ring.empty() ? 0 : sum;
+}
+
+AreaAndCentroid concreteAreaAndCentroid(const SectionGeometry& g) {
+  double area = 0, sx = 0, sy = 0;
+  // Each ring's area and first moments, its sign set by what it is: an outline adds, a hole takes away.
+  auto add = [&](const Ring& ring, double sign) {
+    double a = 0, mx = 0, my = 0;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+      const double c = ring[j].x * ring[i].y - ring[i].x * ring[j].y;
+      a += c;
+      mx += (ring[j].x + ring[i].x) * c;
+      my += (ring[j].y + ring[i].y) * c;
+    }
+    const double orientation = a < 0 ? -1 : 1;
+    area += sign * orientation * a / 2;
+    sx += sign * orientation * mx / 6;
+    sy += sign * orientation * my / 6;
+  };
+  for (const ConcreteShape& s : g.shapes) {
+    if (s.outline.empty()) continue;
+    add(s.outline, 1);
+    for (const Ring& hole : s.holes)
+      if (!hole.empty()) add(hole, -1);
+  }
+  AreaAndCentroid result;
+  result.area = area;
+  if (area > 0) result.centroid = {sx / area, sy / area};
+  return result;
+}
+
+Placement placeInRing(const Ring& ring, Point p) {
+  if (ring.empty()) return Placement::outside;
+  double size = 1;
+  for (Point q : ring) size = std::max({size, std::fabs(q.x), std::fabs(q.y)});
+  return place(ring, p, flatness(size));
+}
+
+GeometryProblem geometryProblem(const SectionGeometry& g) {
+  if (g.shapes.empty()) return {"la sezione non ha calcestruzzo"};
+  const double size = sizeOf(g);
+  const double tolerance = flatness(size);
+  for (size_t s = 0; s < g.shapes.size(); ++s) {
+    const ConcreteShape& shape = g.shapes[s];
+    const int si = static_cast<int>(s);
+    if (std::string problem = ringProblem(shape.outline, tolerance); !problem.empty()) return {problem, si};
+    for (size_t h = 0; h < shape.holes.size(); ++h) {
+      const int hi = static_cast<int>(h);
+      if (std::string problem = ringProblem(shape.holes[h], tolerance); !problem.empty()) return {problem, si, hi};
+      if (!liesWithin(shape.holes[h], shape.outline, size, tolerance)) return {"il foro esce dalla sua forma", si, hi};
+      for (size_t k = 0; k < h; ++k)
+        if (overlap(shape.holes[h], shape.holes[k], size, tolerance)) return {"il foro si sovrappone a un altro foro", si, hi};
+    }
+    for (size_t t = 0; t < s; ++t)
+      if (overlap(shape.outline, g.shapes[t].outline, size, tolerance)) return {"la forma si sovrappone a un'altra", si};
+  }
+  for (size_t b = 0; b < g.bars.size(); ++b) {
+    const Bar& bar = g.bars[b];
+    const int bi = static_cast<int>(b);
+    const std::string which = "barra in " + pointText(bar.at);
+    if (!std::isfinite(bar.at.x) || !std::isfinite(bar.at.y)) return {"posizione della barra non finita", -1, -1, bi};
+    if (!(bar.area > 0) || !std::isfinite(bar.area)) return {which + ": area non positiva", -1, -1, bi};
+    bool inConcrete = false, inHole = false;
+    for (const ConcreteShape& shape : g.shapes) {
+      if (place(shape.outline, bar.at, tolerance) == Placement::outside) continue;
+      inConcrete = true;
+      for (const Ring& hole : shape.holes) inHole = inHole || place(hole, bar.at, tolerance) == Placement::inside;
+    }
+    if (!inConcrete) return {which + " fuori dal calcestruzzo", -1, -1, bi};
+    if (inHole) return {which + " dentro un foro", -1, -1, bi};
+  }
+  // Two bars at one point: sorted, neighbours compared.
+  std::vector<size_t> order(g.bars.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return g.bars[a].at.x < g.bars[b].at.x || (g.bars[a].at.x == g.bars[b].at.x && g.bars[a].at.y < g.bars[b].at.y);
+  });
+  const double apart = tolerance;
+  for (size_t k = 0; k < order.size(); ++k)
+    for (size_t m = k + 1; m < order.size() && g.bars[order[m]].at.x - g.bars[order[k]].at.x <= apart; ++m)
+      if (std::fabs(g.bars[order[m]].at.y - g.bars[order[k]].at.y) <= apart)
+        return {"due barre nello stesso punto " + pointText(g.bars[order[k]].at), -1, -1,
+                static_cast<int>(std::max(order[k], order[m]))};
+  return {};
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The section file: sections as engineers draw them, one thing per line.
+//
+//   sezione P1
+//   rettangolo 400 600              # b h, centred on the origin; or: b h x y (centre)
+//   cerchio 800 64                  # D sides [x y]: the inscribed regular polygon, first vertex on +x
+//   poligono 0 0 600 0 600 250 ...  # vertices in order, either orientation
+//   foro cerchio 500 64             # a hole: cerchio, poligono or rettangolo
+//   barra -150 -250 25              # x y Ø
+//   barra_area 0 -150 201           # x y A [mm²]
+//   barre linea 0 -250 0 250 2 20   # x1 y1 x2 y2 n Ø: n bars from end to end, ends included
+//   barre cerchio 0 0 325 16 20     # cx cy r n Ø [start angle in degrees, from +x, counterclockwise]
+//   riferimento 235.5 235.5         # the point moments are taken about (the centroid when absent)
+//   norma ntc2018                   # any material column of the table: the section's default
+//
+// `#` starts a remark; keywords in any case; numbers with a decimal point.
+
+#include "domain/materials.h"
+#include "domain/section_geometry.h"
+#include "input/section_reader.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct NamedSection {
+  std::string name;
+  long long line = 0;  ///< where its "sezione" stands
+  SectionGeometry geometry;
+  Point reference;     ///< the point moments are taken about
+  bool referenceGiven = false;
+  double area = 0;     ///< the gross concrete's [mm²]
+  Point centroid;
+  MaterialChoice materials;  ///< the section's own cells; `code` only when `codeGiven`
+  bool codeGiven = false;
+  /// "file, riga N: what is wrong" (Italian); every row that uses the section is an error.
+  std::string problem;
+};
+
+struct SectionFile {
+  std::vector<NamedSection> sections;
+  std::string problem;  ///< the file's own: unreadable, or text before its first section
+};
+
+/// How much one section may hold: the checks of its rings compare every edge
+/// with every other, and a file must never hang the batch.
+constexpr size_t mostSectionVertices = 4096;
+constexpr size_t mostSectionBars = 10000;
+constexpr int mostCircleSides = 1024;
+constexpr size_t mostFileVertices = 1 << 16;
+
+/// Reads every section of the file. Texts that are not valid UTF-8 are taken
+/// as Windows-1252.
+SectionFile readSectionFile(ChunkSource source, std::string_view fileName);
+
+/// The section of that name, or null.
+const NamedSection* findSection(const std::vector<NamedSection>& sections, std::string_view name);

@@ -1,0 +1,175 @@
+// The section file: sections as drawn, read into their geometry, and hostile
+// files refused with the file, the line and what is wrong.
+#include "input/section_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+SectionFile readText(const std::string& text) { return readSectionFile(textSource(text), "sezioni.txt"); }
+
+const char* const drawnSections = R"(# the file of the sections as drawn
+sezione P1
+rettangolo 400 600              # b h, centred on the origin
+barra -150 -250 25
+barra 150 -250 25
+barra -150 250 25
+barra 150 250 25
+barre linea 0 -250 0 250 2 20
+barre linea -150 -125 -150 125 3 20
+barre linea 150 -125 150 125 3 20
+norma ntc2018
+cls C30/37
+acciaio B450C
+
+sezione T12
+rettangolo 1200 150 0 375       # the flange
+rettangolo 300 600 0 0          # the web, touching it
+barre linea -100 -250 100 -250 4 24
+barra 0 -200 16
+barra_area 0 -150 201
+
+sezione palo
+cerchio 800 64
+foro cerchio 500 64
+barre cerchio 0 0 325 16 20
+
+SEZIONE parete
+poligono 0 0 600 0 600 250 250 250 250 600 0 600
+barre linea 50 50 550 50 4 20
+riferimento 235.5263 235.5263
+)";
+
+// The issue's own file: every keyword, and values worked out by hand.
+TEST(SectionFile, SectionsAsDrawn) {
+  const SectionFile file = readText(drawnSections);
+  ASSERT_EQ(file.problem, "");
+  ASSERT_EQ(file.sections.size(), 4u);
+  for (const NamedSection& s : file.sections) EXPECT_EQ(s.problem, "") << s.name;
+
+  const NamedSection& column = *findSection(file.sections, "P1");
+  EXPECT_EQ(column.geometry.bars.size(), 12u);
+  EXPECT_DOUBLE_EQ(column.area, 240000);
+  EXPECT_NEAR(column.centroid.x, 0, 1e-9);
+  EXPECT_NEAR(column.reference.y, 0, 1e-9);
+  EXPECT_NEAR(column.geometry.bars[0].area, std::numbers::pi * 25 * 25 / 4, 1e-9);
+  EXPECT_TRUE(column.codeGiven);
+  EXPECT_EQ(column.materials.code, DesignCode::ntc2018);
+  EXPECT_EQ(column.materials.concreteClass, "C30/37");
+  EXPECT_EQ(column.materials.steelGrade, "B450C");
+  // n bars from end to end, ends included.
+  EXPECT_DOUBLE_EQ(column.geometry.bars[4].at.y, -250);
+  EXPECT_DOUBLE_EQ(column.geometry.bars[5].at.y, 250);
+  EXPECT_DOUBLE_EQ(column.geometry.bars[7].at.y, 0);
+
+  // A T cast with its slab: the shapes touch along the web's top.
+  const NamedSection& tee = *findSection(file.sections, "T12");
+  EXPECT_EQ(tee.geometry.shapes.size(), 2u);
+  EXPECT_DOUBLE_EQ(tee.area, 1200 * 150 + 300 * 600);
+  EXPECT_NEAR(tee.centroid.y, (1200 * 150 * 375.0) / (1200 * 150 + 300 * 600), 1e-9);
+  EXPECT_EQ(tee.geometry.bars.back().area, 201);
+
+  // A hollow pile: 64-sided polygons inscribed in the circles, the first vertex on +x.
+  const NamedSection& pile = *findSection(file.sections, "palo");
+  ASSERT_EQ(pile.geometry.shapes.size(), 1u);
+  ASSERT_EQ(pile.geometry.shapes[0].holes.size(), 1u);
+  EXPECT_EQ(pile.geometry.shapes[0].outline.size(), 64u);
+  EXPECT_DOUBLE_EQ(pile.geometry.shapes[0].outline[0].x, 400);
+  const double sector = 32 * std::sin(2 * std::numbers::pi / 64);  // the polygon's area over r²
+  EXPECT_NEAR(pile.area, sector * (400.0 * 400 - 250.0 * 250), 1e-6);
+  EXPECT_EQ(pile.geometry.bars.size(), 16u);
+  EXPECT_DOUBLE_EQ(pile.geometry.bars[0].at.x, 325);
+  EXPECT_NEAR(pile.geometry.bars[4].at.y, 325, 1e-9);
+
+  // The L of a wall end: its centroid (235.5263158, 235.5263158), the reference as typed.
+  const NamedSection& wall = *findSection(file.sections, "parete");
+  EXPECT_DOUBLE_EQ(wall.area, 600 * 250 + 250 * 350);
+  EXPECT_NEAR(wall.centroid.x, 235.5263158, 1e-7);
+  EXPECT_NEAR(wall.centroid.y, 235.5263158, 1e-7);
+  EXPECT_TRUE(wall.referenceGiven);
+  EXPECT_DOUBLE_EQ(wall.reference.x, 235.5263);
+  EXPECT_EQ(findSection(file.sections, "nessuna"), nullptr);
+}
+
+// Hostile files: every fault named with the file and its line, for the
+// section it spoils, never a section that could be checked.
+TEST(SectionFile, FaultsNameTheFileAndTheLine) {
+  const struct {
+    const char* body;  // after "sezione S\n" (line 1)
+    const char* problem;
+  } cases[] = {
+      {"poligono 0 0 100 100 100 0 0 100\n", "sezioni.txt, riga 2: il contorno interseca se stesso"},
+      {"poligono 0 0 100 0 50 0 50 50\n", "sezioni.txt, riga 2: il contorno torna su se stesso"},
+      {"poligono 0 0 100 0 200 0\n", "sezioni.txt, riga 2: il contorno torna su se stesso"},
+      {"rettangolo 100 100\nrettangolo 100 100 50 0\n", "sezioni.txt, riga 3: la forma si sovrappone a un'altra"},
+      {"rettangolo 100 100\nrettangolo 100 100\n", "sezioni.txt, riga 3: la forma si sovrappone a un'altra"},
+      {"rettangolo 200 100\nrettangolo 100 100 50 0\n", "riga 3: la forma si sovrappone"},
+      {"rettangolo 100 100\nfor cerchio 10 8\n", "riga 3: parola chiave sconosciuta \"for\""},
+      {"rettangolo 100 100\nforo rettangolo 50 50 40 0\n", "sezioni.txt, riga 3: il foro esce dalla sua forma"},
+      {"rettangolo 100 100\nforo cerchio 40 16 -20 0\nforo cerchio 40 16 10 0\n", "riga 4: il foro si sovrappone"},
+      {"rettangolo 100 100\nbarra 60 0 10\n", "sezioni.txt, riga 3: barra in (60, 0) fuori dal calcestruzzo"},
+      {"rettangolo 100 100\nforo cerchio 50 16\nbarra 0 0 10\n", "sezioni.txt, riga 4: barra in (0, 0) dentro un foro"},
+      {"rettangolo 100 100\nbarra 10 10 10\nbarra 20 20 10\nbarra 10 10 12\n", "riga 5: due barre nello stesso punto (10, 10)"},
+      {"rettangolo 0 100\n", "sezioni.txt, riga 2: b = 0 deve essere positivo"},
+      {"rettangolo 100 -5\n", "riga 2: h = -5 deve essere positivo"},
+      {"rettangolo 100 100\nbarra 0 0 -12\n", "riga 3: \xc3\x98 = -12 deve essere positivo"},
+      {"rettangolo 100 100\nbarra_area 0 0 0\n", "riga 3: A = 0 deve essere positivo"},
+      {"cerchio 100 2\n", "riga 2: lati = 2: un numero intero da 3 a 1024"},
+      {"cerchio 100 6.5\n", "riga 2: lati = 6.5"},
+      {"rettangolo 1O0 100\n", "sezioni.txt, riga 2: \"1O0\" non \xc3\xa8 un numero"},
+      {"rettangolo 100 1e999\n", "riga 2: valore non finito"},
+      {"rettangolo 100\n", "riga 2: servono b h oppure b h x y"},
+      {"rettangolo 100 100 5\n", "riga 2: servono b h oppure b h x y"},
+      {"poligono 0 0 100 0 100\n", "riga 2: servono almeno 3 vertici x y"},
+      {"poligono 0 0 100 0 100 100 0\n", "riga 2: le coordinate dei vertici vanno a coppie x y"},
+      {"quadrato 100\n", "sezioni.txt, riga 2: parola chiave sconosciuta \"quadrato\""},
+      {"barra 0 0 10\n", "sezioni.txt, riga 1: la sezione non ha calcestruzzo"},
+      {"rettangolo 100 100\nbarre linea 0 0 10 0 1 10\n", "riga 3: n = 1: un numero intero da 2 a 1000"},
+      {"rettangolo 100 100\nbarre spirale 0 0 10\n", "riga 3: barre linea oppure barre cerchio"},
+      {"rettangolo 100 100\nforo triangolo 1 2\n", "riga 3: un foro \xc3\xa8 un cerchio, un poligono o un rettangolo"},
+      {"rettangolo 100 100\nnorma ec3\n", "riga 3: \"ec3\" non \xc3\xa8 una norma"},
+      {"rettangolo 100 100\ncls\n", "riga 3: serve un valore per cls"},
+      {"rettangolo 100 100\ngamma_c uno\n", "riga 3: \"uno\" non \xc3\xa8 un numero"},
+      {"rettangolo 100 100\nriferimento 1\n", "riga 3: servono x y"},
+  };
+  for (const auto& c : cases) {
+    const SectionFile file = readText(std::string("sezione S\n") + c.body);
+    ASSERT_EQ(file.sections.size(), 1u) << c.body;
+    EXPECT_NE(file.sections[0].problem.find(c.problem), std::string::npos) << c.body << "\n" << file.sections[0].problem;
+  }
+  // A name given twice spoils both; the others stay sound.
+  const SectionFile twice = readText("sezione A\nrettangolo 10 10\nsezione B\nrettangolo 10 10\nsezione A\nrettangolo 20 20\n");
+  ASSERT_EQ(twice.sections.size(), 3u);
+  EXPECT_NE(twice.sections[2].problem.find("riga 5: la sezione A \xc3\xa8 gi\xc3\xa0 definita alla riga 1"), std::string::npos);
+  EXPECT_NE(twice.sections[0].problem.find("riga 1: la sezione A \xc3\xa8 definita di nuovo alla riga 5"), std::string::npos);
+  EXPECT_EQ(twice.sections[1].problem, "");
+  // Text before any section, and a section without a name.
+  EXPECT_EQ(readText("rettangolo 10 10\n").problem, "sezioni.txt, riga 1: \"rettangolo\" prima di una riga \"sezione NOME\"");
+  EXPECT_NE(readText("sezione   # no name\n").sections[0].problem.find("la sezione non ha nome"), std::string::npos);
+  // A shape touching another along an edge, a hole touching nothing, a bar on the outline: sound.
+  const SectionFile sound = readText("sezione L\nrettangolo 100 100\nrettangolo 100 100 100 0\n"
+                                     "foro rettangolo 20 20 100 0\nbarra 50 0 10\nbarra -50 50 8\n");
+  EXPECT_EQ(sound.sections[0].problem, "");
+}
+
+// Files that would take the batch forever are refused quickly.
+TEST(SectionFile, SizesAreBounded) {
+  std::string many = "sezione G\npoligono";
+  for (int k = 0; k < 5000; ++k) many += " " + std::to_string(k) + " " + std::to_string(k % 2);
+  EXPECT_NE(readText(many + "\n").sections[0].problem.find("troppi valori: al massimo 8192"), std::string::npos);
+  std::string circles;
+  for (int k = 0; k < 70; ++k) circles += "sezione C" + std::to_string(k) + "\ncerchio 100 1024\n";
+  const SectionFile file = readText(circles);
+  EXPECT_EQ(file.sections[0].problem, "");
+  EXPECT_NE(file.sections[69].problem.find("vertici nel file"), std::string::npos) << file.sections[69].problem;
+  std::string bars = "sezione B\ncerchio 10000 64\n";
+  for (int k = 0; k < 11; ++k) bars += "barre cerchio 0 0 " + std::to_string(100 + 10 * k) + " 1000 1\n";
+  EXPECT_NE(readText(bars).sections[0].problem.find("oltre 10000 barre"), std::string::npos);
+  EXPECT_NE(readText("sezione X\n" + std::string(70000, 'x') + "\n").sections[0].problem.find("riga di oltre"),
+            std::string::npos);
+}
+
+}  // namespace
