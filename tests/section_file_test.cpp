@@ -173,3 +173,85 @@ TEST(SectionFile, SizesAreBounded) {
 }
 
 }  // namespace
+
+#include "domain/plane_integration.h"
+#include "domain/section_data.h"
+#include "tests/worked_example.h"
+
+#include <random>
+
+namespace {
+
+/// The worked example's rectangle as drawn: centred on the origin, its two layers as one bar each.
+SectionGeometry drawnRectangle(const SectionData& s) {
+  SectionGeometry g;
+  g.shapes.push_back({{{-s.width / 2, -s.height / 2}, {s.width / 2, -s.height / 2}, {s.width / 2, s.height / 2},
+                       {-s.width / 2, s.height / 2}}, {}});
+  g.bars.push_back({{0, s.height / 2 - s.topCover}, s.topSteelArea, 0});
+  g.bars.push_back({{0, -s.height / 2 + s.bottomCover}, s.bottomSteelArea, 0});
+  return g;
+}
+
+SectionGeometry turned(SectionGeometry g, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  auto turn = [&](Point& p) { p = {c * p.x - s * p.y, s * p.x + c * p.y}; };
+  for (ConcreteShape& shape : g.shapes) {
+    for (Point& p : shape.outline) turn(p);
+    for (Ring& hole : shape.holes)
+      for (Point& p : hole) turn(p);
+  }
+  for (Bar& b : g.bars) turn(b.at);
+  return g;
+}
+
+// A plane over a drawn rectangle gives the rectangle engine's N and M, and
+// the same N and |M| however the section and its plane are turned; a
+// section drawn as one polygon or as pieces touching gives the same forces.
+TEST(PlaneIntegration, AgreesWithTheRectangleEngineWhateverTheTurn) {
+  std::mt19937 random(11);
+  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+  for (double exponent : {2.0, 1.43744, 1.75}) {
+    SectionData s = workedExample();
+    MaterialModel m = fileMaterial(s);
+    m.exponent = exponent;
+    m.peakStrain = exponent == 2 ? 0.002 : 0.0024;
+    const ExactDomain domain = prepareExactDomain(s, m);
+    const SectionGeometry g = drawnRectangle(s);
+    for (int k = 0; k < 400; ++k) {
+      const double top = uniform(-0.01, 0.0035), bottom = uniform(-0.01, 0.0035);
+      const DomainNode expected = evaluatePlane(domain, top, bottom);
+      const PlaneStrain plane{(top + bottom) / 2, 0, (top - bottom) / s.height};
+      const SectionForces f = integratePlane(g, {0, 0}, m, plane);
+      SCOPED_TRACE(std::to_string(top) + " " + std::to_string(bottom));
+      EXPECT_NEAR(f.axialForce, expected.axialForce, 1e-12 * 3000);
+      EXPECT_NEAR(f.momentX, expected.moment, 1e-12 * 300);
+      EXPECT_NEAR(f.momentY, 0, 1e-12 * 300);
+      const double angle = uniform(0, 2 * std::numbers::pi);
+      const PlaneStrain turnedPlane{plane.at, -std::sin(angle) * plane.slopeY, std::cos(angle) * plane.slopeY};
+      const SectionForces t = integratePlane(turned(g, angle), {0, 0}, m, turnedPlane);
+      EXPECT_NEAR(t.axialForce, expected.axialForce, 1e-12 * 3000);
+      EXPECT_NEAR(std::hypot(t.momentX, t.momentY), std::fabs(expected.moment), 1e-12 * 300);
+    }
+  }
+  // The L of a wall end: one polygon, or two rectangles along a common edge.
+  SectionGeometry one, two;
+  one.shapes.push_back({{{0, 0}, {600, 0}, {600, 250}, {250, 250}, {250, 600}, {0, 600}}, {}});
+  two.shapes.push_back({{{0, 0}, {600, 0}, {600, 250}, {0, 250}}, {}});
+  two.shapes.push_back({{{0, 250}, {250, 250}, {250, 600}, {0, 600}}, {}});
+  MaterialModel m = fileMaterial(workedExample());
+  for (int k = 0; k < 200; ++k) {
+    const PlaneStrain plane{uniform(-0.003, 0.003), uniform(-2e-5, 2e-5), uniform(-2e-5, 2e-5)};
+    const Point reference{235.5263158, 235.5263158};
+    const SectionForces a = integratePlane(one, reference, m, plane), b = integratePlane(two, reference, m, plane);
+    EXPECT_NEAR(a.axialForce, b.axialForce, 1e-9 * 4000);
+    EXPECT_NEAR(a.momentX, b.momentX, 1e-9 * 500);
+    EXPECT_NEAR(a.momentY, b.momentY, 1e-9 * 500);
+  }
+  // Uniform compression at εc2: the whole gross area at fcd, no moment about the centroid.
+  const SectionForces uniformly = integratePlane(one, {235.5263157894737, 235.5263157894737}, m, {0.002, 0, 0});
+  EXPECT_NEAR(uniformly.axialForce, -m.fcd * 237500 / 1000, 1e-9);
+  EXPECT_NEAR(uniformly.momentX, 0, 1e-9);
+  EXPECT_NEAR(uniformly.momentY, 0, 1e-9);
+}
+
+}  // namespace
