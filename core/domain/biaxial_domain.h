@@ -1,0 +1,39 @@
+#pragma once
+// The exact N-Mx-My resistance of a section as drawn: for each direction of
+// the neutral axis, the admissible planes of the three pivots (as for the
+// rectangle, the depth measured across the axis), and the searches on them.
+
+#include "domain/plane_integration.h"
+
+/// A section ready for its searches: the geometry about its reference
+/// point, the materials, the extent of the section and of its bars.
+struct BiaxialDomain {
+  SectionGeometry geometry;  ///< about the reference point
+  MaterialModel material;
+  bool anySteel = false;
+  double axialMax = 0, axialMin = 0;  ///< NRd,max and NRd,min [kN]
+  double size = 0;  ///< the largest |N| or |M| met while preparing it: the scale of the tolerances
+};
+
+BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point reference, const MaterialModel& material);
+
+/// The plane of the meridian at `theta` (the direction, from +x, in which the
+/// compressed side lies) at parameter `along` from 0 to 3: pivot A from
+/// uniform tension, B, then C to uniform εc2.
+PlaneStrain meridianPlane(const BiaxialDomain& domain, double theta, double along);
+
+/// The resisting moments at axial force n [kN] along the direction alpha of
+/// the moment vector ((Mx, My) = |M|·(cos α, sin α)): the largest signed
+/// moment (`highest`) and the least, where the line through (n, 0, 0) along
+/// that direction leaves the domain. `exists` is false outside [NRd,min, NRd,max].
+struct DirectionalMoments {
+  bool exists = false;
+  double lowest = 0, highest = 0;
+};
+DirectionalMoments momentsAlong(const BiaxialDomain& domain, double n, double alpha);
+
+/// |S| / |R|, R where the ray from the origin through S = (n, mx, my) first
+/// leaves the domain: the ray's points are tried in order from the origin,
+/// and the first step that lies outside is halved to the boundary. NaN for a
+/// non-finite S; +Inf when the ray leaves at once.
+double biaxialUtilisation(const BiaxialDomain& domain, double n, double mx, double my);

@@ -1,0 +1,82 @@
+// The exact N-Mx-My domain of sections as drawn, against an independent model
+// (Green's theorem over the polygon, EC2 6.1 pivots): NTC 2018 C30/37 (fcd 17),
+// B450C law c with εud 6.75 % (fyd 391.3043, horizontal), gross concrete,
+// moments about the centroid; (Mx, My) = |M|·(cos α, sin α).
+#include "domain/biaxial_domain.h"
+#include "input/section_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+MaterialModel c30B450C() {
+  MaterialModel m;
+  m.fcd = 0.85 * 30 / 1.5;
+  m.peakStrain = 0.002;
+  m.ultimateStrain = 0.0035;
+  m.exponent = 2;
+  m.fyd = 450 / 1.15;
+  m.steelLimit = 0.0675;
+  return m;
+}
+
+BiaxialDomain domainOf(const char* text) {
+  const SectionFile file = readSectionFile(textSource(text), "sezioni.txt");
+  EXPECT_EQ(file.sections.size(), 1u);
+  EXPECT_EQ(file.sections[0].problem, "");
+  return prepareBiaxialDomain(file.sections[0].geometry, file.sections[0].reference, c30B450C());
+}
+
+constexpr double degrees = std::numbers::pi / 180;
+
+struct Expected {
+  double n, alphaDegrees, lowest, highest;
+};
+
+void expectMoments(const BiaxialDomain& d, double nMin, double nMax, std::initializer_list<Expected> cases) {
+  EXPECT_NEAR(d.axialMin, nMin, 1e-6 * (nMax - nMin));
+  EXPECT_NEAR(d.axialMax, nMax, 1e-6 * (nMax - nMin));
+  double largest = 0;
+  for (const Expected& e : cases) largest = std::max({largest, std::fabs(e.lowest), std::fabs(e.highest)});
+  for (const Expected& e : cases) {
+    SCOPED_TRACE(std::to_string(e.n) + " at " + std::to_string(e.alphaDegrees) + "°");
+    const DirectionalMoments m = momentsAlong(d, e.n, e.alphaDegrees * degrees);
+    ASSERT_TRUE(m.exists);
+    EXPECT_NEAR(m.highest, e.highest, 1e-6 * largest);
+    EXPECT_NEAR(m.lowest, e.lowest, 1e-6 * largest);
+  }
+}
+
+TEST(BiaxialDomain, ColumnWithBarsOnFourSides) {
+  const BiaxialDomain column = domainOf(
+      "sezione P1\nrettangolo 400 600\nbarra -150 -250 25\nbarra 150 -250 25\nbarra -150 250 25\nbarra 150 250 25\n"
+      "barre linea 0 -250 0 250 2 20\nbarre linea -150 -125 -150 125 3 20\nbarre linea 150 -125 150 125 3 20\n");
+  expectMoments(column, -5831.7794, 1751.7794,
+                {{0, 0, -429.61563, 429.61563}, {0, 90, -274.71463, 274.71463}, {0, 225, -326.75944, 326.75944},
+                 {-2419.178, 0, -565.90012, 565.90012}, {-2419.178, 90, -388.26561, 388.26561},
+                 {-5073.424, 0, -162.44814, 162.44814}});
+  for (const auto& [n, mx, my, eta] : {std::array<double, 4>{-2421.597178, 0, 388.6538726, 1.001},
+                                        {-143.96589, -240.1885312, -240.1885312, 0.999}, {-5656.8260004, 0, 0, 0.97}})
+    EXPECT_NEAR(biaxialUtilisation(column, n, mx, my), eta, 1e-6 * eta) << n << " " << mx << " " << my;
+}
+
+TEST(BiaxialDomain, LShapedWallEnd) {
+  const BiaxialDomain wall = domainOf(
+      "sezione L\npoligono 0 0 600 0 600 250 250 250 250 600 0 600\n"
+      "barra_area 50 50 314.16\nbarra_area 200 50 314.16\nbarra_area 375 50 314.16\nbarra_area 550 50 314.16\n"
+      "barra_area 550 200 314.16\nbarra_area 375 200 314.16\nbarra_area 200 200 314.16\nbarra_area 50 200 314.16\n"
+      "barra_area 50 375 314.16\nbarra_area 200 375 314.16\nbarra_area 50 550 314.16\nbarra_area 200 550 314.16\n");
+  expectMoments(wall, -5512.6861, 1475.1861,
+                {{0, 0, -278.70224, 291.65786}, {0, 45, -355.89942, 355.89942}, {0, 300, -263.45701, 235.01023},
+                 {-5407.868, 0, -14.360340, 18.535222}});
+  for (const auto& [n, mx, my, eta] : {std::array<double, 4>{-2370.512144, 368.0399195, 368.0399195, 1.001},
+                                        {-271.510218, 131.5687222, -227.8837116, 0.999}})
+    EXPECT_NEAR(biaxialUtilisation(wall, n, mx, my), eta, 1e-6 * eta) << n << " " << mx << " " << my;
+}
+
+}  // namespace
