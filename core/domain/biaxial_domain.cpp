@@ -1,6 +1,7 @@
 #include "domain/biaxial_domain.h"
 
 #include "base/portable_math.h"
+#include "base/root_finding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,16 +99,15 @@ namespace {
 /// The moment where the meridian at theta has axial force n: N falls along
 /// the meridian from uniform tension to uniform compression.
 SectionForces atAxialForce(const BiaxialDomain& d, double theta, double n) {
-  double low = 0, high = 3;  // N(low) >= n >= N(high)
-  SectionForces best = forcesOf(d, meridianPlane(d, theta, 0));
-  for (int i = 0; i < 100 && high - low > 1e-16; ++i) {
-    const double middle = (low + high) / 2;
-    const SectionForces f = forcesOf(d, meridianPlane(d, theta, middle));
-    best = f;
-    if (f.axialForce >= n) low = middle;
-    else high = middle;
-  }
-  return best;
+  SectionForces last;
+  auto excess = [&](double along) {
+    last = forcesOf(d, meridianPlane(d, theta, along));
+    return last.axialForce - n;
+  };
+  const double top = excess(0), bottom = excess(3);
+  // N to a part in 1e15 of the domain's size: MRd then to rounding.
+  const double along = findRoot(excess, 0, 3, top, bottom, 1e-15, 1e-15 * d.size);
+  return forcesOf(d, meridianPlane(d, theta, along));
 }
 
 /// The largest moment along the direction alpha at axial force n: the
@@ -120,15 +120,9 @@ double momentToward(const BiaxialDomain& d, double n, double alpha) {
     const SectionForces f = atAxialForce(d, theta, n);
     return ax * f.momentY - ay * f.momentX;
   };
-  double low = around - 0.49 * std::numbers::pi, high = around + 0.49 * std::numbers::pi;
-  double acrossLow = across(low);
-  for (int i = 0; i < 100 && high - low > 1e-15; ++i) {
-    const double middle = (low + high) / 2;
-    const double value = across(middle);
-    if ((value < 0) == (acrossLow < 0)) low = middle, acrossLow = value;
-    else high = middle;
-  }
-  const SectionForces f = atAxialForce(d, (low + high) / 2, n);
+  const double low = around - 0.49 * std::numbers::pi, high = around + 0.49 * std::numbers::pi;
+  const double theta = findRoot(across, low, high, across(low), across(high), 1e-15, 1e-15 * d.size);
+  const SectionForces f = atAxialForce(d, theta, n);
   return ax * f.momentX + ay * f.momentY;
 }
 
@@ -140,28 +134,41 @@ double biaxialUtilisation(const BiaxialDomain& d, double n, double mx, double my
   if (n == 0 && moment == 0) return 0;
   // The moment keeps its direction along the ray; at zero moment, +Mx's.
   const double alpha = moment > 0 ? std::atan2(my, mx) : 0;
-  auto inside = [&](double scale) {
+  // How far inside λ·S lies: the least of its margins to MRd+ and MRd−
+  // along α (negative outside; −Inf beyond the N range).
+  auto margin = [&](double scale) {
     const DirectionalMoments m = momentsAlong(d, scale * n, alpha);
-    return m.exists && scale * moment >= m.lowest && scale * moment <= m.highest;
+    if (!m.exists) return -std::numeric_limits<double>::infinity();
+    return std::min(m.highest - scale * moment, scale * moment - m.lowest);
   };
   // Beyond this the ray is past NRd or past every moment the domain has.
   double reach = std::numeric_limits<double>::infinity();
   if (n > 0) reach = d.axialMax / n;
   if (n < 0) reach = d.axialMin / n;
   if (moment > 0) reach = std::min(reach, 2 * d.size / moment);
-  constexpr int steps = 32;
+  // Steps from the origin to the first point outside, then its crossing:
+  // halved where the margin is not finite (past NRd), else by Brent's method.
+  constexpr int steps = 16;
   double in = 0, out = reach * (1 + 1e-9);
+  double marginIn = margin(0), marginOut = -std::numeric_limits<double>::infinity();
   for (int k = 1; k <= steps; ++k) {
     const double scale = out * k / steps;
-    if (!inside(scale)) {
-      out = scale;
+    const double m = margin(scale);
+    if (!(m >= 0)) {
+      out = scale, marginOut = m;
       break;
     }
-    in = scale;
+    in = scale, marginIn = m;
   }
-  for (int i = 0; i < 100 && out - in > 1e-15 * out; ++i) {
+  while (!std::isfinite(marginOut) && out - in > 1e-15 * out) {
     const double middle = (in + out) / 2;
-    (inside(middle) ? in : out) = middle;
+    const double m = margin(middle);
+    if (m >= 0) in = middle, marginIn = m;
+    else out = middle, marginOut = m;
+  }
+  if (std::isfinite(marginOut) && std::isfinite(marginIn)) {
+    // To rounding: either side of the boundary, within the tie tolerance.
+    in = findRoot(margin, in, out, marginIn, marginOut, 1e-16 * out, 1e-15 * d.size);
   }
   return in > 0 ? 1 / in : std::numeric_limits<double>::infinity();
 }

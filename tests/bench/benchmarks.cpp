@@ -1,6 +1,8 @@
 // Benchmarks: the computations in process, and whole-process figures of the
 // real program (Enter to question, peak memory) measured through a
 // pseudo-terminal, with no display and under Xvfb.
+#include "domain/biaxial_domain.h"
+#include "input/section_file.h"
 #include "domain/domain_nodes.h"
 #include "domain/exact_domain.h"
 #include "domain/materials.h"
@@ -64,6 +66,37 @@ void BM_ExactCheckCodeMaterials(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExactCheckCodeMaterials)->Unit(benchmark::kMicrosecond);
+
+/// A section as drawn, read from its file, NTC 2018 C30/37 and B450C law c.
+BiaxialDomain drawnSection(const char* text) {
+  const SectionFile file = readSectionFile(textSource(text), "bench.txt");
+  MaterialModel m;
+  m.fcd = 17;
+  m.ultimateStrain = 0.0035;
+  m.fyd = 450 / 1.15;
+  m.steelLimit = 0.0675;
+  return prepareBiaxialDomain(file.sections.at(0).geometry, file.sections.at(0).reference, m);
+}
+
+/// The whole check of one biaxial action on a drawn section (NRd limits
+/// prepared once): MRd± in the action's direction and η.
+void biaxialCheck(benchmark::State& state, const char* text) {
+  const BiaxialDomain d = drawnSection(text);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(momentsAlong(d, -1500, 0.7));
+    benchmark::DoNotOptimize(biaxialUtilisation(d, -1500, 180, 150));
+  }
+}
+void BM_BiaxialCheckColumn(benchmark::State& state) {
+  biaxialCheck(state, "sezione P1\nrettangolo 400 600\nbarra -150 -250 25\nbarra 150 -250 25\nbarra -150 250 25\n"
+                      "barra 150 250 25\nbarre linea 0 -250 0 250 2 20\nbarre linea -150 -125 -150 125 3 20\n"
+                      "barre linea 150 -125 150 125 3 20\n");
+}
+BENCHMARK(BM_BiaxialCheckColumn)->Unit(benchmark::kMicrosecond);
+void BM_BiaxialCheckHollowPile(benchmark::State& state) {
+  biaxialCheck(state, "sezione palo\ncerchio 800 64\nforo cerchio 500 64\nbarre cerchio 0 0 325 16 20\n");
+}
+BENCHMARK(BM_BiaxialCheckHollowPile)->Unit(benchmark::kMicrosecond);
 
 // What the batch works out once per section: nodes, exact domain, the nodes' η.
 void BM_AssessResistance(benchmark::State& state) {
