@@ -767,3 +767,89 @@ TEST_F(BatchTest, CsvTextCellsHoldNoControlCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The column with bars on four sides, drawn; NTC 2018 C30/37, B450C law c.
+const char* const drawnColumnFile =
+    "sezione P1\nrettangolo 400 600\nbarra -150 -250 25\nbarra 150 -250 25\nbarra -150 250 25\nbarra 150 250 25\n"
+    "barre linea 0 -250 0 250 2 20\nbarre linea -150 -125 -150 125 3 20\nbarre linea 150 -125 150 125 3 20\n"
+    "norma ntc2018\ncls C30/37\nacciaio B450C\nlegge_acciaio c\n"
+    "\nsezione T1\nrettangolo 300 500\nbarra_area 0 210 942\nbarra_area 0 -210 1256\n"
+    "\nsezione rotta\nrettangolo 300 500\nbarra 400 0 20\n";
+
+double number(const std::string& line, const std::string& key) { return std::stod(jsonValue(line, key)); }
+
+// A table of actions joined to a file of sections, as a user types it:
+// N with Mx and My, against the independent values; a drawn rectangle gives
+// today's rectangle's record; a broken or unknown section is its rows' error.
+TEST_F(BatchTest, SectionsAsDrawnWithMomentsAboutBothAxes) {
+  writeFile(folder, "sezioni.txt", drawnColumnFile);
+  writeFile(folder, "azioni.csv",
+            "project;sezione;N_Ed;Mx_Ed;My_Ed\n"
+            "Pilastro;P1;-2421,597178;0;388,6538726\n"    // η 1.001: just outside
+            "Pilastro;P1;-143,96589;-240,1885312;-240,1885312\n"  // η 0.999 at 225°
+            "Pilastro;P1;-5656,8260004;0;\n"                // η 0.97 near NRd,min, My empty
+            "Pilastro;P1;0;429,61563;\n"                    // MRd along +Mx at N 0
+            "Pilastro;P9;-100;0;0\n"
+            "Pilastro;rotta;-100;10;0\n");
+  BatchRun run = batch("--sezioni sezioni.txt --format jsonl azioni.csv");
+  EXPECT_EQ(run.status, 2) << run.err;
+  const std::vector<std::string> lines = linesOf(run.out);
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  EXPECT_NEAR(number(lines[0], "n_rd_min"), -5831.7794, 1e-6 * 7583.6);
+  EXPECT_NEAR(number(lines[0], "n_rd_max"), 1751.7794, 1e-6 * 7583.6);
+  EXPECT_NEAR(number(lines[0], "utilisation"), 1.001, 1e-6);
+  EXPECT_EQ(jsonValue(lines[0], "exact_check"), "false");
+  EXPECT_EQ(jsonValue(lines[0], "alpha_ed"), "90");
+  EXPECT_NEAR(number(lines[1], "utilisation"), 0.999, 1e-6);
+  EXPECT_EQ(jsonValue(lines[1], "exact_check"), "true");
+  EXPECT_EQ(jsonValue(lines[1], "alpha_ed"), "225");
+  EXPECT_NEAR(number(lines[2], "utilisation"), 0.97, 1e-6);
+  EXPECT_EQ(jsonValue(lines[2], "alpha_ed"), "null");
+  EXPECT_EQ(jsonValue(lines[2], "my_ed"), "0");
+  EXPECT_NEAR(number(lines[3], "m_rd_max"), 429.61563, 1e-6 * 566);
+  EXPECT_NEAR(number(lines[3], "m_rd_min"), -429.61563, 1e-6 * 566);
+  EXPECT_NEAR(number(lines[3], "utilisation"), 1, 1e-7);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(jsonValue(line, "nodes"), "null");
+    EXPECT_EQ(jsonValue(line, "box_check"), "null");
+    // The drawn sections' keys after today's, in order.
+    EXPECT_LT(line.find("\"gamma_s\""), line.find("\"sezione\""));
+    EXPECT_LT(line.find("\"sezione\""), line.find("\"my_ed\""));
+    EXPECT_LT(line.find("\"my_ed\""), line.find("\"alpha_ed\""));
+    EXPECT_EQ(line.rfind("\"alpha_ed\":"), line.rfind(',') + 1);
+  }
+  EXPECT_NE(lines[4].find("riga 5: sezione \\\"P9\\\" sconosciuta"), std::string::npos) << lines[4];
+  EXPECT_NE(lines[5].find("sezione rotta: sezioni.txt, riga 22: barra in (400, 0) fuori dal calcestruzzo"),
+            std::string::npos) << lines[5];
+
+  // The worked example's rectangle drawn, the file's parameters in the rows:
+  // today's rectangle's NRd, MRd± and η, mirrored for a negative Mx.
+  writeFile(folder, "confronto.csv",
+            "project;sezione;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n"
+            "A;T1;;;;;;;430;30;-1000;200;-0.0035;0.01;0.85\n"
+            "A;;300;500;40;40;942;1256;430;30;-1000;200;-0.0035;0.01;0.85\n"
+            "B;T1;;;;;;;430;30;500;-50;-0.0035;0.01;0.85\n"
+            "B;;300;500;40;40;942;1256;430;30;500;-50;-0.0035;0.01;0.85\n");
+  run = batch("--sezioni sezioni.txt --format jsonl confronto.csv");
+  EXPECT_LE(run.status, 1) << run.err;
+  const std::vector<std::string> pairs = linesOf(run.out);
+  ASSERT_EQ(pairs.size(), 4u) << run.out;
+  for (size_t k = 0; k < 4; k += 2) {
+    const std::string &drawn = pairs[k], &rectangle = pairs[k + 1];
+    const double scale = 3627.9;  // the domain's size
+    for (const char* key : {"n_rd_min", "n_rd_max"})
+      EXPECT_NEAR(number(drawn, key), number(rectangle, key), 1e-12 * scale) << key;
+    const bool mirrored = number(drawn, "m_ed") < 0;
+    EXPECT_NEAR(number(drawn, "m_rd_max"), mirrored ? -number(rectangle, "m_rd_min") : number(rectangle, "m_rd_max"), 1e-12 * scale);
+    EXPECT_NEAR(number(drawn, "m_rd_min"), mirrored ? -number(rectangle, "m_rd_max") : number(rectangle, "m_rd_min"), 1e-12 * scale);
+    EXPECT_NEAR(number(drawn, "utilisation"), number(rectangle, "utilisation"), 1e-12);
+    EXPECT_EQ(jsonValue(drawn, "exact_check"), jsonValue(rectangle, "exact_check"));
+  }
+  // A section file that does not open, and a run without one: unchanged keys.
+  EXPECT_EQ(batch("--sezioni manca.txt trave.txt").status, 2);
+  EXPECT_EQ(batch("--format jsonl trave.txt").out.find("\"sezione\""), std::string::npos);
+}
+
+}  // namespace

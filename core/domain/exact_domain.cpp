@@ -375,6 +375,13 @@ SectionCheck checkSectionSoundness(const SectionData& s, unsigned read) {
       return unsound(std::string(field.column) + " = " + shown(v) + " fuori dall'intervallo ammesso: da " +
                      shown(field.lowest) + " a " + shown(field.highest) + (*field.unit ? " " : "") + field.unit);
   }
+  // The rectangle's relations, where its numbers were read (a drawn section has none).
+  const auto wasRead = [&](double SectionData::*member) {
+    for (int k = 0; k < sectionFieldCount; ++k)
+      if (sectionFields[k].member == member) return (read >> k & 1u) != 0;
+    return false;
+  };
+  if (!wasRead(&SectionData::height)) return {};
   if (!(s.topCover + s.bottomCover < s.height))
     return unsound("c_top + c_bot = " + shown(s.topCover + s.bottomCover) + " deve essere minore di h = " +
                    shown(s.height));

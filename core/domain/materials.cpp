@@ -95,6 +95,13 @@ unsigned materialNumbers() {
 
 unsigned alwaysNeededSectionNumbers() { return allSectionNumbers & ~materialNumbers(); }
 
+unsigned rectangleNumbers() {
+  unsigned numbers = 0;
+  for (int k = 0; k < sectionFieldCount; ++k)
+    if (sectionFields[k].resistance) numbers |= 1u << k;
+  return numbers & ~materialNumbers();
+}
+
 unsigned neededSectionNumbers(const MaterialChoice& choice) {
   if (choice.code == DesignCode::file) return allSectionNumbers;
   unsigned needed = alwaysNeededSectionNumbers();

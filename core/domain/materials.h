@@ -89,6 +89,9 @@ unsigned neededSectionNumbers(const MaterialChoice& choice);
 /// The numbers every choice needs: a table's header must name their columns.
 unsigned alwaysNeededSectionNumbers();
 
+/// The rectangle's own numbers (b, h, covers, areas): a drawn section has its file's geometry instead.
+unsigned rectangleNumbers();
+
 /// "ntc2018", "ec2"; false for anything else (case and blanks aside).
 bool parseDesignCode(std::string_view text, DesignCode& code);
 

@@ -1,6 +1,9 @@
 #include "domain/section_assessment.h"
 
 #include "domain/bounds_check.h"
+
+#include <cmath>
+#include <numbers>
 #include "domain/materials.h"
 #include "domain/section_data.h"
 
@@ -37,6 +40,24 @@ SectionResistance assessResistance(const SectionData& s, const MaterialModel& ma
     if (eta > unsafeNodeUtilisation) r.unsafeNodes.push_back({static_cast<int>(k + 1), eta});
   }
   return r;
+}
+
+DrawnCheck checkDrawnActions(const BiaxialDomain& d, double nEd, double mxEd, double myEd) {
+  DrawnCheck c;
+  const double moment = std::hypot(mxEd, myEd);
+  c.alpha = moment > 0 ? std::atan2(myEd, mxEd) : 0;
+  if (c.alpha < 0) c.alpha += 2 * std::numbers::pi;
+  c.exact.axialMin = d.axialMin;
+  c.exact.axialMax = d.axialMax;
+  const DirectionalMoments m = std::isfinite(nEd) && std::isfinite(moment) ? momentsAlong(d, nEd, c.alpha)
+                                                                            : DirectionalMoments{};
+  c.exact.moments = {m.exists, m.lowest, m.highest};
+  c.exact.utilisation = biaxialUtilisation(d, nEd, mxEd, myEd);
+  c.exact.axialTie = boundaryTie * std::max(std::fabs(d.axialMin), std::fabs(d.axialMax));
+  c.exact.momentTie = boundaryTie * d.size;
+  // The moment along its own direction is |M|: the same three conditions as a rectangle's.
+  c.verified = isVerified(c.exact, nEd, moment);
+  return c;
 }
 
 ActionCheck checkActions(const SectionResistance& r, double nEd, double mEd) {

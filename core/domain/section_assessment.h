@@ -1,8 +1,11 @@
 #pragma once
 // Everything the batch check finds out about one section and its design point.
 
+#include "domain/biaxial_domain.h"
 #include "domain/domain_nodes.h"
 #include "domain/exact_domain.h"
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -27,7 +30,20 @@ struct SectionResistance {
   DomainNodes nodes{};
   ExactDomain domain;
   std::vector<UnsafeNode> unsafeNodes;  ///< nodes of the twelve outside the exact domain
+  /// A section from a section file: its N-Mx-My domain instead of the rectangle's (`domain` unused).
+  std::shared_ptr<const BiaxialDomain> drawn;
 };
+
+/// One design point with moments about both axes against a drawn section's
+/// domain: NRd limits, MRd± along the moment's direction α (+Mx at zero
+/// moment), η, and the verdict (η <= 1, N within its limits, |M| within MRd±
+/// along α, each within the tie tolerance).
+struct DrawnCheck {
+  ExactCheck exact;
+  double alpha = 0;  ///< [rad], 0 to 2π
+  bool verified = false;
+};
+DrawnCheck checkDrawnActions(const BiaxialDomain& domain, double nEd, double mxEd, double myEd);
 
 /// The resistance of a section; an unsound one gets only its problem.
 SectionResistance assessResistance(const SectionData& section);

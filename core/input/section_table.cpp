@@ -178,17 +178,23 @@ TableStatus startSectionTable(SectionTableReader& r, ChunkSource source, const D
     if (at < 0) missing += std::string(missing.empty() ? "" : ", ") + column;
   };
   find(projectColumn, r.projectAt);
-  require(projectColumn, r.projectAt);
-  // The materials' numbers only where some row's model needs them: a row is
-  // told what it lacks.
-  const unsigned always = alwaysNeededSectionNumbers();
+  find(labelColumn, r.labelAt);
+  find(drawnSectionColumn, r.drawnAt);
+  find(momentYColumn, r.momentYAt);
+  // A table of drawn sections names them by project or by label alone.
+  if (r.drawnAt < 0 || r.labelAt < 0) require(projectColumn, r.projectAt);
+  // The materials' numbers only where some row's model needs them, and the
+  // rectangle's only where a row has no drawn section: a row is told what it lacks.
+  const unsigned always = alwaysNeededSectionNumbers() & ~(r.drawnAt >= 0 ? rectangleNumbers() : 0u);
   for (int k = 0; k < sectionFieldCount; ++k) {
     r.numberAt[static_cast<size_t>(k)] = -1;
     if (!sectionFields[k].column) continue;
     find(sectionFields[k].column, r.numberAt[static_cast<size_t>(k)]);
+    // Mx_Ed is M_Ed by another name.
+    if (sectionFields[k].member == &SectionData::designMoment && r.numberAt[static_cast<size_t>(k)] < 0)
+      find(momentXColumn, r.numberAt[static_cast<size_t>(k)]);
     if (always >> k & 1u) require(sectionFields[k].column, r.numberAt[static_cast<size_t>(k)]);
   }
-  find(labelColumn, r.labelAt);
   for (size_t k = 0; k < std::size(materialColumns); ++k) {
     find(materialColumns[k].name, r.materialAt[k]);
     r.hasMaterialColumns |= r.materialAt[k] >= 0;
@@ -300,10 +306,14 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
       row.error = std::string("colonna ") + name + ": \"" + shown + "\" non \xc3\xa8 un numero";
       return false;
     };
-    const unsigned always = alwaysNeededSectionNumbers();
+    // A drawn section's row: its geometry is the file's, the rectangle's cells are not read.
+    const std::string* drawn = field(r.drawnAt);
+    if (drawn) row.drawnSection = asUtf8(trimmed(*drawn));
+    const unsigned always = alwaysNeededSectionNumbers() & ~(row.drawnSection.empty() ? 0u : rectangleNumbers());
     for (int k = 0; k < sectionFieldCount; ++k) {
       const char* name = sectionFields[k].column;
       if (!name) continue;
+      if (!row.drawnSection.empty() && (rectangleNumbers() >> k & 1u)) continue;
       const bool optional = !(always >> k & 1u);
       if (optional && r.numberAt[static_cast<size_t>(k)] < 0) continue;
       const std::string* cell = field(r.numberAt[static_cast<size_t>(k)]);
@@ -316,6 +326,8 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
       if (!readNumber(name, *cell, row.section.*sectionFields[k].member)) return TableStatus::row;
       row.readNumbers |= 1u << k;
     }
+    if (const std::string* cell = field(r.momentYAt); cell && !trimmed(*cell).empty())
+      if (!readNumber(momentYColumn, *cell, row.momentY)) return TableStatus::row;
     // The materials' columns: an empty cell leaves the run's choice.
     for (size_t k = 0; k < std::size(materialColumns); ++k) {
       const std::string* cell = field(r.materialAt[k]);
@@ -353,6 +365,7 @@ DecimalEvidence scanDecimalMarks(ChunkSource source) {
   std::vector<int> numberColumns;
   for (int at : r.numberAt)
     if (at >= 0) numberColumns.push_back(at);
+  if (r.momentYAt >= 0) numberColumns.push_back(r.momentYAt);
   for (size_t k = 0; k < materialColumnCount; ++k)
     if (materialColumns[k].number && r.materialAt[k] >= 0) numberColumns.push_back(r.materialAt[k]);
   RecordShape shape;
@@ -386,16 +399,18 @@ DecimalEvidence scanDecimalMarks(ChunkSource source) {
   return evidence;
 }
 
-MaterialChoice materialChoiceOf(DesignCode runCode, const TableRow* row) {
-  MaterialChoice choice;
-  choice.code = runCode;
-  if (!row) return choice;
-  const MaterialChoice& cells = row->materials;
-  if (row->codeGiven) choice.code = cells.code;
-  // The table's own list of the columns: a cell it read overrides the run.
+void overlayMaterials(MaterialChoice& choice, const MaterialChoice& cells, bool codeGiven) {
+  if (codeGiven) choice.code = cells.code;
+  // The table's own list of the columns: a cell given overrides what is below it.
   for (const MaterialColumn& column : materialColumns) {
     if (column.text && !(cells.*column.text).empty()) choice.*column.text = cells.*column.text;
     if (column.number && !std::isnan(cells.*column.number)) choice.*column.number = cells.*column.number;
   }
+}
+
+MaterialChoice materialChoiceOf(DesignCode runCode, const TableRow* row) {
+  MaterialChoice choice;
+  choice.code = runCode;
+  if (row) overlayMaterials(choice, row->materials, row->codeGiven);
   return choice;
 }

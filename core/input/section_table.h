@@ -15,6 +15,11 @@
 /// each number of `sectionFields` that has a column, and optionally `label`.
 inline constexpr const char* projectColumn = "project";
 inline constexpr const char* labelColumn = "label";
+/// A section from a section file, by its name; then the rectangle's columns
+/// are not needed, and `Mx_Ed` (another name of `M_Ed`) and `My_Ed` act.
+inline constexpr const char* drawnSectionColumn = "sezione";
+inline constexpr const char* momentXColumn = "Mx_Ed";
+inline constexpr const char* momentYColumn = "My_Ed";
 
 /// A header alone checks nothing: the table's problem, never a silent success.
 inline constexpr const char* noRowsProblem = "la tabella non ha righe di dati sotto l'intestazione";
@@ -34,6 +39,8 @@ struct TableRow {
   unsigned readNumbers = 0;  ///< the numbers read, a bit for each of `sectionFields`
   MaterialChoice materials;  ///< the row's own cells; `code` only when `codeGiven`
   bool codeGiven = false;
+  std::string drawnSection;  ///< the `sezione` cell: the section file's section; empty for a rectangle
+  double momentY = 0;        ///< My_Ed [kN·m]: 0 when empty or absent
 };
 
 /// What a table's number cells show of its decimal mark, read through once
@@ -63,6 +70,7 @@ struct SectionTableReader {
   bool decimalComma = false;  ///< a ";" or tab table, where a comma can be a decimal mark
   DecimalMark mark = DecimalMark::unknown;
   int projectAt = -1, labelAt = -1;             ///< field index of those columns, -1 when absent
+  int drawnAt = -1, momentYAt = -1;             ///< `sezione` and `My_Ed`, -1 when absent
   std::array<int, sectionFieldCount> numberAt{};  ///< field index of each number's column, -1 for none
   std::array<int, materialColumnCount> materialAt{};  ///< field index of each material column, -1 for none
   bool hasMaterialColumns = false;
@@ -86,3 +94,6 @@ TableStatus readSectionTableRow(SectionTableReader& reader, TableRow& row);
 /// The run's choice of materials (its code) with a table row's own cells
 /// over it; the run's alone without a row (a data file).
 MaterialChoice materialChoiceOf(DesignCode runCode, const TableRow* row);
+
+/// `cells` over `choice`: each cell given replaces the choice's, the code when `codeGiven`.
+void overlayMaterials(MaterialChoice& choice, const MaterialChoice& cells, bool codeGiven);

@@ -2,8 +2,11 @@
 
 #include "base/text_encoding.h"
 
+#include "input/section_file.h"
+
 #include <charconv>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -171,7 +174,13 @@ struct RecordColumn {
   bool inCsv;
   Cell (*cell)(const BatchRecord& record);
   bool material = false;  ///< written only when the run shows the materials
+  bool drawn = false;     ///< written only when the run reads section files
 };
+
+/// Whether the run prints this column for the record.
+bool printed(const RecordColumn& column, bool materials, bool drawn) {
+  return (!column.material || materials) && (!column.drawn || drawn);
+}
 
 const MaterialsUsed* materialsOf(const BatchRecord& r) { return r.materials.get(); }
 
@@ -253,6 +262,11 @@ constexpr RecordColumn recordColumns[] = {
      },
      true},
     {"gamma_s", true, materialNumber<&MaterialsUsed::gammaS>, true},
+    {"sezione", true, [](const BatchRecord& r) { return r.drawnSection.empty() ? Cell{} : textCell(r.drawnSection); },
+     false, true},
+    {"my_ed", true, [](const BatchRecord& r) { return r.hasActions ? numberCell(r.myEd) : Cell{}; }, false, true},
+    {"alpha_ed", true, [](const BatchRecord& r) { return std::isnan(r.alphaEd) ? Cell{} : numberCell(r.alphaEd); }, false,
+     true},
 };
 
 void appendCsvCell(std::string& out, const Cell& c) {
@@ -300,10 +314,10 @@ void appendJsonCell(std::string& out, const Cell& c) {
 
 }  // namespace
 
-std::string csvHeader(bool materials) {
+std::string csvHeader(bool materials, bool drawn) {
   std::string out;
   for (const RecordColumn& column : recordColumns) {
-    if (!column.inCsv || (column.material && !materials)) continue;
+    if (!column.inCsv || !printed(column, materials, drawn)) continue;
     if (!out.empty()) out += ';';
     out += column.key;
   }
@@ -315,7 +329,7 @@ std::string csvLine(const BatchRecord& r) {
   out.reserve(256);
   bool first = true;
   for (const RecordColumn& column : recordColumns) {
-    if (!column.inCsv || (column.material && !r.materialsShown)) continue;
+    if (!column.inCsv || !printed(column, r.materialsShown, r.drawnShown)) continue;
     if (!first) out += ';';
     first = false;
     appendCsvCell(out, column.cell(r));
@@ -329,7 +343,7 @@ std::string jsonLine(const BatchRecord& r) {
   out.reserve(768);
   char separator = '{';
   for (const RecordColumn& column : recordColumns) {
-    if (column.material && !r.materialsShown) continue;
+    if (!printed(column, r.materialsShown, r.drawnShown)) continue;
     out += separator;
     separator = ',';
     out += '"';
@@ -382,7 +396,9 @@ std::string textLine(const BatchRecord& r) {
     out += ' ';
   };
   number(r.nEd, r.hasActions, 2, numberWidth);
-  number(r.mEd, r.hasActions, 2, numberWidth);
+  // A drawn section's moment along its own direction, which MRd± are along.
+  const bool drawn = !r.drawnSection.empty();
+  number(drawn ? std::hypot(r.mEd, r.myEd) : r.mEd, r.hasActions, 2, numberWidth);
   const bool moments = r.resistance && r.check.exact.moments.exists;
   number(r.check.exact.moments.lowest, moments, 2, numberWidth);
   number(r.check.exact.moments.highest, moments, 2, numberWidth);
@@ -390,6 +406,9 @@ std::string textLine(const BatchRecord& r) {
   out += ' ';
   out += verdictWords(verdictOf(r)).table;
   if (r.materialsShown && r.materials) out += "  [" + materialsSummary(*r.materials) + "]";
+  if (drawn && r.hasActions)
+    out += "  {" + printableText(r.drawnSection) + ": Mx " + fixed(r.mEd, 2) + ", My " + fixed(r.myEd, 2) +
+           (std::isnan(r.alphaEd) ? std::string() : ", \xce\xb1 " + fixed(r.alphaEd, 1) + "\xc2\xb0") + "}";
   out += '\n';
   return out;
 }
@@ -413,6 +432,30 @@ std::string unsafeNodeWarning(const UnsafeNode& node) {
   return "il nodo " + std::to_string(node.node) + " \xc3\xa8 fuori dal dominio esatto (\xce\xb7 = " + eta + ")";
 }
 
+namespace {
+
+/// What stops a record's materials: a number they need that the row lacks,
+/// a number out of its range, or the materials themselves; else empty, and
+/// `materials` resolved. `read` are the numbers read, `needed` those the
+/// materials need of them.
+std::string materialsProblem(const SectionData& section, const MaterialChoice& choice, unsigned needed, unsigned read,
+                             MaterialsResult& materials) {
+  std::string missing;
+  for (int k = 0; k < sectionFieldCount; ++k)
+    if ((needed >> k & 1u) && !(read >> k & 1u) && sectionFields[k].column)
+      missing += std::string(missing.empty() ? "" : ", ") + sectionFields[k].column;
+  if (!missing.empty())
+    return "valore mancante per " + missing +
+           (choice.code == DesignCode::file ? ": richiesto dai parametri del file (senza norma)"
+                                            : ": richiesto dai materiali della riga");
+  if (SectionCheck soundness = checkSectionSoundness(section, read); soundness.soundness == SectionSoundness::unsound)
+    return soundness.problem;
+  materials = resolveMaterials(section, choice);
+  return materials.resolved ? std::string() : materials.problem;
+}
+
+}  // namespace
+
 SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, const MaterialChoice& choice,
                                   ResistanceCache& cache, unsigned readNumbers) {
   SectionOutcome outcome;
@@ -420,23 +463,8 @@ SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, co
   r.mEd = section.designMoment;
   r.hasActions = true;
   // What the row's materials need and the table left out: named, never taken as 0.
-  std::string missing;
-  const unsigned needed = neededSectionNumbers(choice);
-  for (int k = 0; k < sectionFieldCount; ++k)
-    if ((needed >> k & 1u) && !(readNumbers >> k & 1u) && sectionFields[k].column)
-      missing += std::string(missing.empty() ? "" : ", ") + sectionFields[k].column;
-  SectionCheck soundness = checkSectionSoundness(section, readNumbers);
   MaterialsResult materials;
-  if (!missing.empty()) {
-    outcome.problem = "valore mancante per " + missing +
-                      (choice.code == DesignCode::file ? ": richiesto dai parametri del file (senza norma)"
-                                                       : ": richiesto dai materiali della riga");
-  } else if (soundness.soundness == SectionSoundness::unsound) {
-    outcome.problem = soundness.problem;
-  } else {
-    materials = resolveMaterials(section, choice);
-    if (!materials.resolved) outcome.problem = materials.problem;
-  }
+  outcome.problem = materialsProblem(section, choice, neededSectionNumbers(choice), readNumbers, materials);
   if (!outcome.problem.empty()) {
     r.error = recordPlace(r) + ": " + outcome.problem;
     return outcome;
@@ -454,6 +482,42 @@ SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, co
   }
   r.resistance = cache.resistance;
   r.check = checkActions(*r.resistance, r.nEd, r.mEd);
+  return outcome;
+}
+
+SectionOutcome checkDrawnRecord(BatchRecord& r, const SectionData& section, const NamedSection& drawn,
+                                MaterialChoice choice, DrawnCache& cache, unsigned readNumbers, double myEd) {
+  SectionOutcome outcome;
+  r.nEd = section.designAxialForce;
+  r.mEd = section.designMoment;
+  r.myEd = myEd;
+  r.hasActions = true;
+  r.drawnSection = drawn.name;
+  // The geometry is the file's: of the row's numbers, the materials' alone.
+  MaterialsResult materials;
+  outcome.problem = !drawn.problem.empty()
+                        ? "sezione " + drawn.name + ": " + drawn.problem
+                        : materialsProblem(section, choice, neededSectionNumbers(choice) & ~rectangleNumbers(),
+                                           readNumbers & ~rectangleNumbers(), materials);
+  if (!outcome.problem.empty()) {
+    r.error = recordPlace(r) + ": " + outcome.problem;
+    return outcome;
+  }
+  r.materials = std::make_shared<const MaterialsUsed>(materials.used);
+  if (!cache.resistance || cache.name != drawn.name || !haveSameMaterials(cache.material, materials.used.model)) {
+    auto resistance = std::make_shared<SectionResistance>();
+    resistance->sound = true;
+    resistance->hasNodes = false;
+    resistance->drawn = std::make_shared<const BiaxialDomain>(
+        prepareBiaxialDomain(drawn.geometry, drawn.reference, materials.used.model));
+    cache = {resistance, drawn.name, materials.used.model};
+    outcome.freshResistance = true;
+  }
+  r.resistance = cache.resistance;
+  const DrawnCheck check = checkDrawnActions(*r.resistance->drawn, r.nEd, r.mEd, r.myEd);
+  r.check.exact = check.exact;
+  r.check.verified = check.verified;
+  r.alphaEd = r.mEd == 0 && r.myEd == 0 ? std::numeric_limits<double>::quiet_NaN() : check.alpha * 180 / std::numbers::pi;
   return outcome;
 }
 

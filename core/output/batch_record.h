@@ -7,6 +7,7 @@
 #include "domain/section_data.h"
 #include "output/domain_svg.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,10 @@ struct BatchRecord {
   std::string error;     ///< the message with its place; empty when checked
   bool materialsShown = false;  ///< the run prints the materials' columns
   std::shared_ptr<const MaterialsUsed> materials;  ///< null when none were worked out
+  bool drawnShown = false;   ///< the run reads section files: the drawn sections' columns are printed
+  std::string drawnSection;  ///< the section file's section the row names; empty for a rectangle
+  double myEd = 0;           ///< My_Ed [kN·m]
+  double alphaEd = std::numeric_limits<double>::quiet_NaN();  ///< the moment's direction [°], NaN at zero moment
 };
 
 /// The last section's resistance, kept for the rows after it that differ
@@ -57,6 +62,23 @@ struct SectionOutcome {
 /// its error with its place.
 SectionOutcome checkRecordSection(BatchRecord& record, const SectionData& section, const MaterialChoice& choice,
                                   ResistanceCache& cache, unsigned readNumbers = allSectionNumbers);
+
+struct NamedSection;
+
+/// The last drawn section's domain, kept for the rows after it that name it
+/// with the same materials.
+struct DrawnCache {
+  std::shared_ptr<const SectionResistance> resistance;
+  std::string name;
+  MaterialModel material;
+};
+
+/// The same for a row that names a drawn section: the run's materials, the
+/// section's own cells over them and the row's over those; the numbers its
+/// materials need among `readNumbers` (no rectangle's); the section's
+/// problem, if it has one, is the record's error.
+SectionOutcome checkDrawnRecord(BatchRecord& record, const SectionData& numbers, const NamedSection& drawn,
+                                MaterialChoice choice, DrawnCache& cache, unsigned readNumbers, double myEd);
 
 /// A checked record's point in its section's picture, numbered with its
 /// row when `numbered`.
@@ -93,8 +115,9 @@ std::string fixedNumber(double value, int decimals);
 /// =, +, -, @, a tab or a carriage return) with a "'" before it.
 std::string neutralisedFormula(std::string_view text);
 
-/// The header; with `materials` the materials' columns at its end.
-std::string csvHeader(bool materials = false);
+/// The header; with `materials` the materials' columns at its end, with
+/// `drawn` the drawn sections' after them.
+std::string csvHeader(bool materials = false, bool drawn = false);
 /// One CSV line: ";" between fields, "." decimals, an empty field for null,
 /// texts quoted as RFC 4180 where they hold ";", a quote or a line break.
 std::string csvLine(const BatchRecord& record);

@@ -96,6 +96,7 @@ std::string dataTable(const ReportEntry& e, bool withLabel = true) {
   const SectionData& s = *e.section;
   std::string out = "<table class=\"dati\"><caption>Dati della sezione</caption>\n";
   appendRow(out, "Progetto", typed(sectionNameOf(*e.record)), "");
+  if (!e.record->drawnSection.empty()) appendRow(out, "Sezione da file", typed(e.record->drawnSection), "");
   if (withLabel && !e.record->label.empty()) appendRow(out, "Combinazione", typed(e.record->label), "");
   for (int k = 0; k < sectionFieldCount; ++k) {
     const SectionField& field = sectionFields[k];
@@ -125,6 +126,7 @@ struct StrainState {
 
 StrainState strainStateOf(const BatchRecord& r, const SectionData& s) {
   StrainState state;
+  if (r.resistance->drawn) return state;  // a drawn section's state at failure is not printed yet
   state.highest = r.mEd >= 0;
   const StrainPlane plane = failurePlaneAt(r.resistance->domain, r.nEd, state.highest);
   if (!plane.exists) return state;

@@ -82,6 +82,12 @@ int main(int argc, char** argv) {
                  "verifica con i materiali della norma: ntc2018 o ec2 (senza: i parametri del file di dati)")
       ->check(CLI::IsMember({"ntc2018", "ec2"}))
       ->type_name("NORMA");
+  app.add_option("--sezioni", options.sectionFiles,
+                 "legge le sezioni disegnate (contorni, fori, barre) che la colonna sezione di una tabella nomina; "
+                 "ripetibile")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->type_name("FILE");
   app.add_flag("--force", options.force, "sovrascrive i file che esistono gi\xc3\xa0");
   app.add_option("files", options.files, "file di dati di sezione e tabelle di sezioni (.csv)")
       ->required()

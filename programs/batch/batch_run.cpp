@@ -4,6 +4,7 @@
 #include "domain/section_data.h"
 #include "posix/file_source.h"
 #include "input/section_reader.h"
+#include "input/section_file.h"
 #include "input/section_table.h"
 #include "output/batch_record.h"
 #include "output/batch_report.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <csignal>
 #include <cmath>
 #include <cstdlib>
@@ -96,6 +98,9 @@ struct BatchState {
   std::string scratchFolder;    ///< made for --pdf without --report, removed at the end
   std::vector<PendingRecord> group;
   ReportFiles report;
+  std::vector<NamedSection> drawnSections;  ///< from the --sezioni files
+  DrawnCache drawnResistances;              ///< the last drawn section's domain
+  bool drawnPicturesSaid = false;           ///< the note that drawn sections are not drawn yet
 };
 
 std::string utf8Name(const std::string& bytes) { return isValidUtf8(bytes) ? bytes : windows1252ToUtf8(bytes); }
@@ -262,6 +267,18 @@ void putOut(BatchState& s, const ReportEntry& entry, bool intoReport = true) {
 void flushGroup(BatchState& s) {
   if (s.group.empty()) return;
   const SectionResistance& resistance = *s.group.front().record.resistance;
+  if (resistance.drawn) {
+    // Drawn sections have no picture yet: their records, and the report's pages without one.
+    if (!s.drawnPicturesSaid && !s.options.svgFolder.empty())
+      say(s, "nota", "le sezioni da file --sezioni non hanno ancora un disegno SVG");
+    s.drawnPicturesSaid = true;
+    std::vector<ReportEntry> entries;
+    for (PendingRecord& p : s.group) entries.push_back(ReportEntry{&p.record, &p.section, {}, p.readNumbers});
+    for (const ReportEntry& entry : entries) putOut(s, entry, false);
+    addToReport(s, entries);
+    s.group.clear();
+    return;
+  }
   std::vector<ActionPoint> actions;
   for (const PendingRecord& p : s.group) actions.push_back(actionPointOf(p.record, s.group.size() > 1));
   BatchRecord& first = s.group.front().record;
@@ -285,6 +302,7 @@ void flushGroup(BatchState& s) {
 
 void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned readNumbers = allSectionNumbers) {
   r.materialsShown = s.materialsShown;
+  r.drawnShown = !s.options.sectionFiles.empty();
   if (r.resistance && !s.options.tablesFolder.empty()) writeTableFile(s, r, *section);
   if (r.resistance && r.error.empty() && !s.options.pngFolder.empty()) writePng(s, r, *section);
   const bool pictured = !s.options.svgFolder.empty() || !s.reportPath.empty();
@@ -310,6 +328,25 @@ void checkSection(BatchState& s, BatchRecord& r, const SectionData& section, con
   if (outcome.freshResistance)
     for (const UnsafeNode& node : r.resistance->unsafeNodes)
       say(s, "avviso", recordPlace(r) + ": " + unsafeNodeWarning(node));
+}
+
+/// A row that names a drawn section: the run's materials, the section's own over them, the row's over those.
+void checkDrawnRow(BatchState& s, BatchRecord& r, const TableRow& row) {
+  r.drawnSection = row.drawnSection;
+  r.myEd = row.momentY;
+  const NamedSection* drawn = findSection(s.drawnSections, row.drawnSection);
+  if (!drawn) {
+    r.nEd = row.section.designAxialForce;
+    r.mEd = row.section.designMoment;
+    r.hasActions = true;
+    fail(r, "sezione \"" + row.drawnSection + "\" sconosciuta: nessun file --sezioni la definisce");
+    return;
+  }
+  MaterialChoice choice;
+  choice.code = s.options.code;
+  overlayMaterials(choice, drawn->materials, drawn->codeGiven);
+  overlayMaterials(choice, row.materials, row.codeGiven);
+  checkDrawnRecord(r, row.section, *drawn, choice, s.drawnResistances, row.readNumbers, row.momentY);
 }
 
 /// Opens the file named on the command line; a failure is the record's error, emitted.
@@ -368,8 +405,9 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
     r.project = row.section.projectName;
     r.sectionName = row.project;
     r.label = row.label;
-    if (row.error.empty()) checkSection(s, r, row.section, &row);
-    else fail(r, row.error);
+    if (!row.error.empty()) fail(r, row.error);
+    else if (row.drawnSection.empty()) checkSection(s, r, row.section, &row);
+    else checkDrawnRow(s, r, row);
     emit(s, r, &row.section, row.readNumbers);
     if (size > 0)
       showProgress(s, fileIndex, static_cast<double>(reader.bytes.bytesRead) / static_cast<double>(size));
@@ -637,13 +675,39 @@ int runBatch(const BatchOptions& options) {
     flushOutput(s.err);
     return batchTrouble;
   }
+  // The drawn sections, before the tables that name them. A file that fails
+  // is said once; the rows that name its sections get their own error.
+  std::map<std::string, size_t> drawnNames;
+  for (const std::string& name : options.sectionFiles) {
+    InputFile file;
+    if (!openInputFile(name, NameEncoding::latin1, file)) {
+      say(s, "errore", utf8Name(name) + ": impossibile aprire il file delle sezioni");
+      s.trouble = true;
+      continue;
+    }
+    SectionFile read = readSectionFile(chunkSourceOf(file), utf8Name(name));
+    closeInputFile(file);
+    if (!read.problem.empty()) {
+      say(s, "errore", read.problem);
+      s.trouble = true;
+    }
+    for (NamedSection& section : read.sections) {
+      const auto [earlier, fresh] = drawnNames.insert({section.name, s.drawnSections.size()});
+      if (!fresh) {
+        const std::string again = "la sezione " + section.name + " \xc3\xa8 definita in pi\xc3\xb9 file --sezioni";
+        s.drawnSections[earlier->second].problem = section.problem = again;
+      }
+      s.drawnSections.push_back(std::move(section));
+    }
+  }
   if (!startReport(s)) s.trouble = true;
   // The materials' columns when a code is in use: the run's, or a table's own.
   s.materialsShown = options.code != DesignCode::file;
+  for (const NamedSection& section : s.drawnSections) s.materialsShown |= section.codeGiven;
   for (const std::string& name : options.files)
     if (!s.materialsShown && endsWithCsv(name)) s.materialsShown = declaresMaterials(name);
   if (options.format == OutputFormat::text) writeOutput(s.out, textHeader());
-  if (options.format == OutputFormat::csv) writeOutput(s.out, csvHeader(s.materialsShown));
+  if (options.format == OutputFormat::csv) writeOutput(s.out, csvHeader(s.materialsShown, !options.sectionFiles.empty()));
   for (size_t i = 0; i < options.files.size() && !stopSignal; ++i) {
     if (endsWithCsv(options.files[i])) checkTable(s, i, options.files[i]);
     else checkDataFile(s, options.files[i]);

@@ -19,6 +19,7 @@ struct BatchOptions {
   DesignCode code = DesignCode::file;  ///< the run's materials; a table row may choose its own
   std::string version;       ///< the program's name and version, for the report
   std::vector<std::string> files;
+  std::vector<std::string> sectionFiles;  ///< section files: the sections a table's `sezione` names
 };
 
 /// Exit statuses: all verified, some not verified, some input or usage error.
