@@ -80,3 +80,67 @@ TEST(BiaxialDomain, LShapedWallEnd) {
 }
 
 }  // namespace
+
+#include "domain/section_assessment.h"
+
+namespace {
+
+const char* const wallFile =
+    "sezione L\npoligono 0 0 600 0 600 250 250 250 250 600 0 600\n"
+    "barra_area 50 50 314.16\nbarra_area 200 50 314.16\nbarra_area 375 50 314.16\nbarra_area 550 50 314.16\n"
+    "barra_area 550 200 314.16\nbarra_area 375 200 314.16\nbarra_area 200 200 314.16\nbarra_area 50 200 314.16\n"
+    "barra_area 50 375 314.16\nbarra_area 200 375 314.16\nbarra_area 50 550 314.16\nbarra_area 200 550 314.16\n";
+
+// Turning a section and its actions by any angle leaves η as it was.
+TEST(BiaxialDomain, TurningTheSectionAndItsActionsLeavesUtilisation) {
+  const SectionFile file = readSectionFile(textSource(wallFile), "sezioni.txt");
+  const NamedSection& wall = file.sections.at(0);
+  const BiaxialDomain original = prepareBiaxialDomain(wall.geometry, wall.reference, c30B450C());
+  for (double angle : {0.3, 1.1, 2.5, 4.0}) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    auto turn = [&](Point p) {
+      return Point{c * (p.x - wall.reference.x) - s * (p.y - wall.reference.y),
+                   s * (p.x - wall.reference.x) + c * (p.y - wall.reference.y)};
+    };
+    SectionGeometry turned = wall.geometry;
+    for (ConcreteShape& shape : turned.shapes)
+      for (Point& p : shape.outline) p = turn(p);
+    for (Bar& b : turned.bars) b.at = turn(b.at);
+    const BiaxialDomain domain = prepareBiaxialDomain(turned, {0, 0}, c30B450C());
+    for (const auto& [n, mx, my] : {std::array<double, 3>{-2370.512144, 368.0399195, 368.0399195},
+                                    {-271.510218, 131.5687222, -227.8837116}, {-1000, 100, -50}}) {
+      const double eta = biaxialUtilisation(original, n, mx, my);
+      EXPECT_NEAR(biaxialUtilisation(domain, n, c * mx - s * my, s * mx + c * my), eta, 1e-12 * eta)
+          << angle << " " << n << " " << mx << " " << my;
+    }
+  }
+}
+
+// The verdict where it is hardest: just inside and just outside a boundary
+// point in several directions, near both N limits, for the L (coupled) and
+// for a section whose bars all lie on one line.
+TEST(BiaxialDomain, VerdictJustInsideAndJustOutside) {
+  for (const char* text : {wallFile, "sezione R\nrettangolo 300 300\nbarre linea -100 0 100 0 3 20\n"}) {
+    const SectionFile file = readSectionFile(textSource(text), "sezioni.txt");
+    const BiaxialDomain d = prepareBiaxialDomain(file.sections.at(0).geometry, file.sections.at(0).reference, c30B450C());
+    SCOPED_TRACE(file.sections.at(0).name);
+    for (double fraction : {0.98, 0.5, 0.05})
+      for (double alpha : {0.0, 37.0, 90.0, 200.0, 300.0}) {
+        const double n = fraction > 0.04 && fraction < 0.06 ? fraction * d.axialMax : fraction * d.axialMin;
+        const DirectionalMoments m = momentsAlong(d, n, alpha * degrees);
+        ASSERT_TRUE(m.exists);
+        if (!(m.highest > 0)) continue;
+        for (const auto& [scale, verified] : {std::pair{0.999, true}, std::pair{1.001, false}}) {
+          const double moment = scale * m.highest;
+          const DrawnCheck check = checkDrawnActions(d, n, moment * std::cos(alpha * degrees), moment * std::sin(alpha * degrees));
+          EXPECT_EQ(check.verified, verified) << n << " " << alpha << " " << scale << " η " << check.exact.utilisation;
+        }
+      }
+    // Beyond either N limit, never; pure compression just inside, verified.
+    EXPECT_FALSE(checkDrawnActions(d, d.axialMin * 1.001, 0, 0).verified);
+    EXPECT_FALSE(checkDrawnActions(d, d.axialMax * 1.001, 0, 0).verified);
+    EXPECT_TRUE(checkDrawnActions(d, d.axialMin * 0.999, 0, 0).verified || momentsAlong(d, d.axialMin * 0.999, 0).lowest > 0);
+  }
+}
+
+}  // namespace
