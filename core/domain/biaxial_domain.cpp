@@ -35,9 +35,22 @@ SectionForces forcesOf(const BiaxialDomain& d, const PlaneStrain& plane) {
 
 }  // namespace
 
-PlaneStrain meridianPlane(const BiaxialDomain& d, double theta, double along) {
+namespace {
+
+/// One direction's meridian: its direction and the section's extent across it, worked out once.
+struct Meridian {
+  double ux, uy;
+  Extent extent;
+};
+
+Meridian meridianAt(const BiaxialDomain& d, double theta) {
   const double ux = std::cos(theta), uy = std::sin(theta);
-  const Extent e = extentAlong(d, ux, uy);
+  return {ux, uy, extentAlong(d, ux, uy)};
+}
+
+PlaneStrain planeOn(const BiaxialDomain& d, const Meridian& meridian, double along) {
+  const double ux = meridian.ux, uy = meridian.uy;
+  const Extent& e = meridian.extent;
   const double h = e.top - e.bottom;
   const double ecu = d.material.ultimateStrain, esu = d.material.steelLimit, ec2 = d.material.peakStrain;
   // The bar at the limit lies this far below the compressed fibre; one at the fibre itself stands for
@@ -65,6 +78,12 @@ PlaneStrain meridianPlane(const BiaxialDomain& d, double theta, double along) {
   return {other + slope * (0 - e.bottom), slope * ux, slope * uy};
 }
 
+}  // namespace
+
+PlaneStrain meridianPlane(const BiaxialDomain& d, double theta, double along) {
+  return planeOn(d, meridianAt(d, theta), along);
+}
+
 BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point reference, const MaterialModel& material) {
   BiaxialDomain d;
   d.geometry = geometry;
@@ -78,6 +97,8 @@ BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point refere
   d.anySteel = !d.geometry.bars.empty();
   // Every bar at the steel's limit: the most tension any plane gives.
   d.axialMax = d.anySteel ? forcesOf(d, {-material.steelLimit, 0, 0}).axialForce : 0;
+  d.axialTension = forcesOf(d, meridianPlane(d, 0, 0)).axialForce;
+  d.axialCompression = forcesOf(d, {material.peakStrain, 0, 0}).axialForce;
   // Uniform εc2 puts everything at its most but for bars that do not yield
   // there or a steel that hardens: the pivot C planes of every direction are sampled too.
   d.axialMin = forcesOf(d, {material.peakStrain, 0, 0}).axialForce;
@@ -99,15 +120,13 @@ namespace {
 /// The moment where the meridian at theta has axial force n: N falls along
 /// the meridian from uniform tension to uniform compression.
 SectionForces atAxialForce(const BiaxialDomain& d, double theta, double n) {
-  SectionForces last;
-  auto excess = [&](double along) {
-    last = forcesOf(d, meridianPlane(d, theta, along));
-    return last.axialForce - n;
-  };
-  const double top = excess(0), bottom = excess(3);
+  const Meridian meridian = meridianAt(d, theta);
+  auto excess = [&](double along) { return forcesOf(d, planeOn(d, meridian, along)).axialForce - n; };
+  // The ends of every meridian are uniform tension and uniform εc2, whatever the direction.
+  const double top = d.axialTension - n, bottom = d.axialCompression - n;
   // N to a part in 1e15 of the domain's size: MRd then to rounding.
   const double along = findRoot(excess, 0, 3, top, bottom, 1e-15, 1e-15 * d.size);
-  return forcesOf(d, meridianPlane(d, theta, along));
+  return forcesOf(d, planeOn(d, meridian, along));
 }
 
 /// The largest moment along the direction alpha at axial force n: the

@@ -12,6 +12,7 @@ struct BiaxialDomain {
   MaterialModel material;
   bool anySteel = false;
   double axialMax = 0, axialMin = 0;  ///< NRd,max and NRd,min [kN]
+  double axialTension = 0, axialCompression = 0;  ///< N at each meridian's ends: its first plane and uniform εc2
   double size = 0;  ///< the largest |N| or |M| met while preparing it: the scale of the tolerances
 };
 

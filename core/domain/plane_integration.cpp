@@ -86,14 +86,16 @@ struct RegionIntegrals {
 /// A ring's share by Green's theorem: ∫∫ f dA = ∮ s·f(d) dd and the like, each
 /// edge cut where the law of the stress changes, taken with the ring's
 /// orientation (a hole's is turned against its outline's).
-void addRing(const Ring& ring, double sign, const MaterialModel& m, double strain0, double gradient,
+void addRing(const Ring& ring, Point reference, double sign, const MaterialModel& m, double strain0, double gradient,
              double ux, double uy, RegionIntegrals& sum) {
   const double cuts[2] = {-strain0 / gradient, (m.peakStrain - strain0) / gradient};
   // The frame (s, d) turns the plane over: a ring counterclockwise in x, y runs clockwise in it.
   const double orientation = twiceSignedArea(ring) > 0 ? -1 : 1;
   for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-    const double s0 = -ring[j].x * uy + ring[j].y * ux, d0 = ring[j].x * ux + ring[j].y * uy;
-    const double s1 = -ring[i].x * uy + ring[i].y * ux, d1 = ring[i].x * ux + ring[i].y * uy;
+    const double xj = ring[j].x - reference.x, yj = ring[j].y - reference.y;
+    const double xi = ring[i].x - reference.x, yi = ring[i].y - reference.y;
+    const double s0 = -xj * uy + yj * ux, d0 = xj * ux + yj * uy;
+    const double s1 = -xi * uy + yi * ux, d1 = xi * ux + yi * uy;
     if (d0 == d1) continue;  // along the neutral axis: no share
     const double slope = (s1 - s0) / (d1 - d0);
     double ends[4] = {std::min(d0, d1), 0, 0, std::max(d0, d1)};
@@ -155,9 +157,10 @@ SectionForces integratePlane(const SectionGeometry& g, Point reference, const Ma
   } else {
     const double ux = plane.slopeX / gradient, uy = plane.slopeY / gradient;
     RegionIntegrals sum;
+    // The rings as they are, their points taken from the reference as they are read: no copies.
     for (const ConcreteShape& s : g.shapes) {
-      addRing(shifted(s.outline), 1, m, plane.at, gradient, ux, uy, sum);
-      for (const Ring& hole : s.holes) addRing(shifted(hole), -1, m, plane.at, gradient, ux, uy, sum);
+      addRing(s.outline, reference, 1, m, plane.at, gradient, ux, uy, sum);
+      for (const Ring& hole : s.holes) addRing(hole, reference, -1, m, plane.at, gradient, ux, uy, sum);
     }
     compression = sum.force;
     // x = −s·uy + d·ux, y = s·ux + d·uy.
