@@ -3,6 +3,7 @@
 #include "domain/section_data.h"
 #include "output/domain_svg.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -89,6 +90,14 @@ void appendRow(std::string& out, std::string_view label, std::string_view value,
   out += "</td></tr>\n";
 }
 
+/// MEd as a record's MRd± are along: a rectangle's M; a drawn section's |M|
+/// with its direction, which the resistances are along.
+std::string designMoment(const BatchRecord& r) {
+  if (r.drawnSection.empty()) return number(r.mEd, 2);
+  return number(std::hypot(r.mEd, r.myEd), 2) +
+         (std::isnan(r.alphaEd) ? std::string() : " (&alpha; " + number(r.alphaEd, 1) + "&deg;)");
+}
+
 /// Where a moment is taken about, said wherever moments are.
 const char* const momentReference = "M riferito al baricentro geometrico della sezione di calcestruzzo";
 
@@ -105,6 +114,12 @@ std::string dataTable(const ReportEntry& e, bool withLabel = true) {
     const bool shown = (e.readNumbers >> k & 1u) && !(isTableRow(*e.record) && !field.column);
     appendRow(out, field.label, shown ? exact(s.*field.member) : none, field.unit);
   }
+  // A drawn section's second moment, where the actions are shown.
+  const bool actionsShown = std::any_of(std::begin(sectionFields), std::end(sectionFields), [&](const SectionField& f) {
+    return f.member == &SectionData::designMoment && (e.readNumbers >> (&f - sectionFields) & 1u);
+  });
+  if (!e.record->drawnSection.empty() && actionsShown)
+    appendRow(out, "M<sub>y,Ed</sub>", exact(e.record->myEd), "kN\xc2\xb7m");
   appendRow(out, "Esportazione", isTableRow(*e.record) ? none : escapedForMarkup(s.exportChoice), "");
   out += "</table>\n";
   return out;
@@ -391,7 +406,7 @@ std::string reportSummaryRow(const ReportEntry& e, long long index) {
                     typed(sectionNameOf(r)) + (r.label.empty() ? "" : "<br><small>" + typed(r.label) + "</small>") +
                     "</td>";
   out += "<td class=\"n\">" + (r.hasActions ? number(r.nEd, 2) : none) + "</td>";
-  out += "<td class=\"n\">" + (r.hasActions ? number(r.mEd, 2) : none) + "</td>";
+  out += "<td class=\"n\">" + (r.hasActions ? designMoment(r) : none) + "</td>";
   out += "<td class=\"n\">" + (moments ? number(r.check.exact.moments.lowest, 2) : none) + "</td>";
   out += "<td class=\"n\">" + (moments ? number(r.check.exact.moments.highest, 2) : none) + "</td>";
   out += "<td class=\"n\">" + (checked ? number(r.check.exact.utilisation, 3) : none) + "</td>";
@@ -471,7 +486,7 @@ std::string reportSectionOfCombinations(const std::vector<ReportEntry>& entries,
     cell(std::to_string(r.row));
     out += "<td class=\"nome\">" + (r.label.empty() ? std::string(none) : typed(r.label)) + "</td>";
     cell(number(r.nEd, 2));
-    cell(number(r.mEd, 2));
+    cell(designMoment(r));
     cell(moments ? number(r.check.exact.moments.lowest, 2) : none);
     cell(moments ? number(r.check.exact.moments.highest, 2) : none);
     cell(number(r.check.exact.utilisation, 3));
