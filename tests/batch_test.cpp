@@ -30,9 +30,11 @@ struct BatchTest : ::testing::Test {
   }
   void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
 
-  /// Runs the batch in the folder with `arguments` as a shell would take them.
-  BatchRun batch(const std::string& arguments) const {
-    std::string command = "cd '" + folder + "' && '" BATCH_PATH "' " + arguments + " > .out 2> .err < /dev/null";
+  /// Runs the batch in the folder with `arguments` as a shell would take them,
+  /// and `environment` (assignments) before it.
+  BatchRun batch(const std::string& arguments, const std::string& environment = "") const {
+    std::string command = "cd '" + folder + "' && " + environment + " '" BATCH_PATH "' " + arguments +
+                          " > .out 2> .err < /dev/null";
     int status = std::system(command.c_str());
     BatchRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -682,10 +684,7 @@ struct PdfTest : BatchTest {
            folder + "/bin':\"$PATH\" ";
   }
   BatchRun stubbed(const char* mode, const std::string& environment, const std::string& arguments) const {
-    const std::string command = "cd '" + folder + "' && " + withStub(mode) + environment + " '" BATCH_PATH "' " +
-                                arguments + " > .out 2> .err < /dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(folder + "/.out"), readFile(folder + "/.err")};
+    return batch(arguments, withStub(mode) + environment);
   }
   /// Nothing of a run is left: no scratch folder, no hidden temporary file, no helper.
   void expectNothingLeft() const {

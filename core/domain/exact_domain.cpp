@@ -136,9 +136,7 @@ void addSegment(const ExactDomain& domain, double e0, double slope, double ya, d
 }
 
 double steelStress(const ExactDomain& domain, double strain) {
-  const double elastic = steelModulus * strain;
-  if (domain.hardening == 0 || !(std::fabs(elastic) > domain.fyd)) return std::clamp(elastic, -domain.fyd, domain.fyd);
-  return std::copysign(domain.fyd + domain.hardening * (std::fabs(strain) - domain.fyd / steelModulus), strain);
+  return bilinearSteelStress(domain.fyd, domain.hardening, strain);
 }
 
 /// A point of a branch with its signed distance from the line searched.
@@ -640,6 +638,12 @@ StrainPlane failurePlaneAt(const ExactDomain& domain, double n, bool highest) {
 }
 
 double barStress(const ExactDomain& domain, double strain) { return -steelStress(domain, -strain); }
+
+double bilinearSteelStress(double fyd, double hardening, double strain) {
+  const double elastic = steelModulus * strain;
+  if (hardening == 0 || !(std::fabs(elastic) > fyd)) return std::clamp(elastic, -fyd, fyd);
+  return std::copysign(fyd + hardening * (std::fabs(strain) - fyd / steelModulus), strain);
+}
 
 double radialUtilisation(const ExactDomain& domain, double n, double m, double precision) {
   if (!std::isfinite(n) || !std::isfinite(m)) return notANumber;

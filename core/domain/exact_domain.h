@@ -138,6 +138,10 @@ StrainPlane failurePlaneAt(const ExactDomain& domain, double n, bool highest);
 /// A bar's stress at this strain [MPa], both tension positive.
 double barStress(const ExactDomain& domain, double strain);
 
+/// The bilinear steel's stress [MPa] at a strain, both of one sign
+/// convention: Es·ε up to fyd, then fyd + hardening·(|ε| − fyd/Es).
+double bilinearSteelStress(double fyd, double hardening, double strain);
+
 /// The lowest and highest M of the domain at axial force n [kN]; an n within
 /// the tie tolerance (`boundaryTie` of the largest |N|) beyond NRd,min or
 /// NRd,max counts as at that limit.

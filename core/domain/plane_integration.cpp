@@ -1,7 +1,6 @@
 #include "domain/plane_integration.h"
 
 #include "base/portable_math.h"
-#include "domain/domain_nodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,11 +126,7 @@ double concreteStress(const MaterialModel& m, double strain) {
   return m.fcd * (1 - portablePow(1 - strain / m.peakStrain, m.exponent));
 }
 
-double steelStressOf(const MaterialModel& m, double strain) {
-  const double elastic = steelModulus * strain;
-  if (m.hardening == 0 || !(std::fabs(elastic) > m.fyd)) return std::clamp(elastic, -m.fyd, m.fyd);
-  return std::copysign(m.fyd + m.hardening * (std::fabs(strain) - m.fyd / steelModulus), strain);
-}
+double steelStressOf(const MaterialModel& m, double strain) { return bilinearSteelStress(m.fyd, m.hardening, strain); }
 
 SectionForces integratePlane(const SectionGeometry& g, Point reference, const MaterialModel& m, const PlaneStrain& plane) {
   // The concrete, from the reference point; C its compression, Cx and Cy its first moments.
