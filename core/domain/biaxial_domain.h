@@ -5,15 +5,21 @@
 
 #include "domain/plane_integration.h"
 
+/// The most samples a meridian gets.
+constexpr int maxSliceSamples = 24;
+
 /// A section ready for its searches: the geometry about its reference
 /// point, the materials, the extent of the section and of its bars.
 struct BiaxialDomain {
   SectionGeometry geometry;  ///< about the reference point
   MaterialModel material;
   bool anySteel = false;
+  bool pointSymmetric = false;  ///< the section turned half a turn about the reference point is itself
   double axialMax = 0, axialMin = 0;  ///< NRd,max and NRd,min [kN]
   double axialTension = 0, axialCompression = 0;  ///< N at each meridian's ends: its first plane and uniform εc2
-  double size = 0;  ///< the largest |N| or |M| met while preparing it: the scale of the tolerances
+  double size = 0;  ///< the N range or a bound on |M|, the larger: the scale of the tolerances
+  double samples[maxSliceSamples] = {};  ///< where each meridian is sampled, from 0 to 3
+  int sampleCount = 0;
 };
 
 BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point reference, const MaterialModel& material);
@@ -34,7 +40,18 @@ struct DirectionalMoments {
 DirectionalMoments momentsAlong(const BiaxialDomain& domain, double n, double alpha);
 
 /// |S| / |R|, R where the ray from the origin through S = (n, mx, my) first
-/// leaves the domain: the ray's points are tried in order from the origin,
-/// and the first step that lies outside is halved to the boundary. NaN for a
-/// non-finite S; +Inf when the ray leaves at once.
+/// leaves the domain: in the slice of the domain along the moment's
+/// direction, the crossings of the ray with the slice's outline are counted
+/// with their sense, and R is the first beyond which the outline no longer
+/// winds around the ray's points (a fold of the outline that the ray enters
+/// and leaves again is not an exit). NaN for a non-finite S; +Inf when the
+/// ray leaves at once.
 double biaxialUtilisation(const BiaxialDomain& domain, double n, double mx, double my);
+
+/// MRd± along the moment's direction (+Mx at zero moment) and η, from one
+/// tracing of the slice.
+struct BiaxialCheck {
+  DirectionalMoments moments;
+  double utilisation = 0;
+};
+BiaxialCheck checkBiaxially(const BiaxialDomain& domain, double n, double mx, double my);

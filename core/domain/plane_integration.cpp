@@ -16,15 +16,32 @@ struct PieceIntegrals {
   double f0 = 0, f1 = 0, f2 = 0;
 };
 
+/// w^p for 0 <= w <= 1: by products where p is a small whole number (the
+/// parabola's n = 2 and the powers above it), else by the portable power.
+double powerOf(double w, double p) {
+  if (p == 2) return w * w;
+  if (p == 3) return w * w * w;
+  return portablePow(w, p);
+}
+
 /// ∫ t^k w^n dt over [−half, half], w = wm + slope·t, 0 <= w <= 1 on it: by
 /// the power law's antiderivatives, or by the binomial series where w
 /// changes little along the piece and those would divide by a small slope.
 void powerIntegrals(double n, double wm, double slope, double half, double (&out)[3]) {
   out[0] = out[1] = out[2] = 0;
+  if (n == 2) {
+    // The parabola itself: w² = wm² + 2·wm·slope·t + slope²·t², a polynomial integrated term by term.
+    const double h2 = half * half, even0 = 2 * half, even2 = 2 * half * h2 / 3, even4 = 2 * half * h2 * h2 / 5;
+    const double a = wm * wm, b = 2 * wm * slope, c = slope * slope;
+    out[0] = a * even0 + c * even2;
+    out[1] = b * even2;
+    out[2] = a * even2 + c * even4;
+    return;
+  }
   const double spread = std::fabs(slope * half);
   if (spread <= 0.25 * wm) {
     // w^n = wm^n·Σ C(n, j)·(slope·t/wm)^j; ∫ t^(k+j) over the piece is 0 for an odd power.
-    const double ratio = slope / wm, base = portablePow(wm, n);
+    const double ratio = slope / wm, base = powerOf(wm, n);
     double coefficient = 1;  // C(n, j)·ratio^j
     double halfPower = half;  // half^(j + 1)
     for (int j = 0; j < 80; ++j) {
@@ -46,8 +63,9 @@ void powerIntegrals(double n, double wm, double slope, double half, double (&out
   // t = (w − wm)/slope: ∫ (w − wm)^k w^n dw / slope^(k+1), by the antiderivatives w^(n+j+1)/(n+j+1).
   auto snapped = [](double w) { return w < 1e-14 ? 0.0 : std::fabs(w - 1) < 1e-14 ? 1.0 : w; };
   const double wa = snapped(wm - slope * half), wb = snapped(wm + slope * half);
-  double a[3];
-  for (int j = 0; j < 3; ++j) a[j] = (portablePow(wb, n + j + 1) - portablePow(wa, n + j + 1)) / (n + j + 1);
+  // w^(n+1), w^(n+2), w^(n+3): one power at each end, then products.
+  const double pa = powerOf(wa, n + 1), pb = powerOf(wb, n + 1);
+  const double a[3] = {(pb - pa) / (n + 1), (pb * wb - pa * wa) / (n + 2), (pb * wb * wb - pa * wa * wa) / (n + 3)};
   const double inverse = 1 / slope;
   out[0] = a[0] * inverse;
   out[1] = (a[1] - wm * a[0]) * inverse * inverse;
@@ -90,12 +108,10 @@ void addRing(const Ring& ring, Point reference, double sign, const MaterialModel
   const double cuts[2] = {-strain0 / gradient, (m.peakStrain - strain0) / gradient};
   // The frame (s, d) turns the plane over: a ring counterclockwise in x, y runs clockwise in it.
   const double orientation = twiceSignedArea(ring) > 0 ? -1 : 1;
-  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-    const double xj = ring[j].x - reference.x, yj = ring[j].y - reference.y;
-    const double xi = ring[i].x - reference.x, yi = ring[i].y - reference.y;
-    const double s0 = -xj * uy + yj * ux, d0 = xj * ux + yj * uy;
-    const double s1 = -xi * uy + yi * ux, d1 = xi * ux + yi * uy;
-    if (d0 == d1) continue;  // along the neutral axis: no share
+  const double weight = sign * orientation;
+  auto addEdge = [&](double s0, double d0, double s1, double d1) {
+    // Wholly in tension or along the neutral axis: no share.
+    if (strain0 + gradient * std::max(d0, d1) <= 0 || d0 == d1) return;
     const double slope = (s1 - s0) / (d1 - d0);
     double ends[4] = {std::min(d0, d1), 0, 0, std::max(d0, d1)};
     int count = 1;
@@ -104,17 +120,25 @@ void addRing(const Ring& ring, Point reference, double sign, const MaterialModel
     if (count == 3 && ends[2] < ends[1]) std::swap(ends[1], ends[2]);
     ends[count++] = ends[3];
     // Integrated from the lower d to the higher; the edge's own direction sets the sign.
-    const double direction = d1 > d0 ? 1 : -1;
+    const double edgeWeight = d1 > d0 ? weight : -weight;
     for (int k = 0; k + 1 < count; ++k) {
       const double half = (ends[k + 1] - ends[k]) / 2, dm = (ends[k] + ends[k + 1]) / 2;
       const PieceIntegrals p = integratePiece(m, strain0 + gradient * dm, gradient, half);
       if (p.f0 == 0 && p.f1 == 0 && p.f2 == 0) continue;
       const double sm = s0 + slope * (dm - d0);
-      const double weight = sign * orientation * direction;
-      sum.force += weight * (sm * p.f0 + slope * p.f1);
-      sum.alongGradient += weight * (sm * dm * p.f0 + (sm + slope * dm) * p.f1 + slope * p.f2);
-      sum.across += weight * (sm * sm * p.f0 + 2 * sm * slope * p.f1 + slope * slope * p.f2) / 2;
+      sum.force += edgeWeight * (sm * p.f0 + slope * p.f1);
+      sum.alongGradient += edgeWeight * (sm * dm * p.f0 + (sm + slope * dm) * p.f1 + slope * p.f2);
+      sum.across += edgeWeight * (sm * sm * p.f0 + 2 * sm * slope * p.f1 + slope * slope * p.f2) / 2;
     }
+  };
+  // Each vertex turned into the frame once, and carried on as the next edge's start.
+  const double lastX = ring.back().x - reference.x, lastY = ring.back().y - reference.y;
+  double s0 = -lastX * uy + lastY * ux, d0 = lastX * ux + lastY * uy;
+  for (const Point& vertex : ring) {
+    const double x = vertex.x - reference.x, y = vertex.y - reference.y;
+    const double s1 = -x * uy + y * ux, d1 = x * ux + y * uy;
+    addEdge(s0, d0, s1, d1);
+    s0 = s1, d0 = d1;
   }
 }
 

@@ -49,10 +49,9 @@ DrawnCheck checkDrawnActions(const BiaxialDomain& d, double nEd, double mxEd, do
   if (c.alpha < 0) c.alpha += 2 * std::numbers::pi;
   c.exact.axialMin = d.axialMin;
   c.exact.axialMax = d.axialMax;
-  const DirectionalMoments m = std::isfinite(nEd) && std::isfinite(moment) ? momentsAlong(d, nEd, c.alpha)
-                                                                            : DirectionalMoments{};
-  c.exact.moments = {m.exists, m.lowest, m.highest};
-  c.exact.utilisation = biaxialUtilisation(d, nEd, mxEd, myEd);
+  const BiaxialCheck b = checkBiaxially(d, nEd, mxEd, myEd);
+  c.exact.moments = {b.moments.exists, b.moments.lowest, b.moments.highest};
+  c.exact.utilisation = b.utilisation;
   c.exact.axialTie = boundaryTie * std::max(std::fabs(d.axialMin), std::fabs(d.axialMax));
   c.exact.momentTie = boundaryTie * d.size;
   // The moment along its own direction is |M|: the same three conditions as a rectangle's.

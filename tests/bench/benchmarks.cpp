@@ -68,35 +68,53 @@ void BM_ExactCheckCodeMaterials(benchmark::State& state) {
 BENCHMARK(BM_ExactCheckCodeMaterials)->Unit(benchmark::kMicrosecond);
 
 /// A section as drawn, read from its file, NTC 2018 C30/37 and B450C law c.
-BiaxialDomain drawnSection(const char* text) {
-  const SectionFile file = readSectionFile(textSource(text), "bench.txt");
+NamedSection drawnSection(const char* text) { return readSectionFile(textSource(text), "bench.txt").sections.at(0); }
+
+MaterialModel c30B450C() {
   MaterialModel m;
   m.fcd = 17;
   m.ultimateStrain = 0.0035;
   m.fyd = 450 / 1.15;
   m.steelLimit = 0.0675;
-  return prepareBiaxialDomain(file.sections.at(0).geometry, file.sections.at(0).reference, m);
+  return m;
 }
 
-/// The whole check of one biaxial action on a drawn section (NRd limits
-/// prepared once): MRd± in the action's direction and η.
+const char* const columnFile =
+    "sezione P1\nrettangolo 400 600\nbarra -150 -250 25\nbarra 150 -250 25\nbarra -150 250 25\n"
+    "barra 150 250 25\nbarre linea 0 -250 0 250 2 20\nbarre linea -150 -125 -150 125 3 20\n"
+    "barre linea 150 -125 150 125 3 20\n";
+const char* const hollowPileFile = "sezione palo\ncerchio 800 64\nforo cerchio 500 64\nbarre cerchio 0 0 325 16 20\n";
+
+/// The whole check of one biaxial action on a drawn section: its preparation
+/// (NRd limits), MRd± in the action's direction, η and the verdict.
 void biaxialCheck(benchmark::State& state, const char* text) {
-  const BiaxialDomain d = drawnSection(text);
+  const NamedSection section = drawnSection(text);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(momentsAlong(d, -1500, 0.7));
-    benchmark::DoNotOptimize(biaxialUtilisation(d, -1500, 180, 150));
+    const BiaxialDomain d = prepareBiaxialDomain(section.geometry, section.reference, c30B450C());
+    benchmark::DoNotOptimize(checkDrawnActions(d, -1500, 180, 150));
   }
 }
-void BM_BiaxialCheckColumn(benchmark::State& state) {
-  biaxialCheck(state, "sezione P1\nrettangolo 400 600\nbarra -150 -250 25\nbarra 150 -250 25\nbarra -150 250 25\n"
-                      "barra 150 250 25\nbarre linea 0 -250 0 250 2 20\nbarre linea -150 -125 -150 125 3 20\n"
-                      "barre linea 150 -125 150 125 3 20\n");
-}
+void BM_BiaxialCheckColumn(benchmark::State& state) { biaxialCheck(state, columnFile); }
 BENCHMARK(BM_BiaxialCheckColumn)->Unit(benchmark::kMicrosecond);
-void BM_BiaxialCheckHollowPile(benchmark::State& state) {
-  biaxialCheck(state, "sezione palo\ncerchio 800 64\nforo cerchio 500 64\nbarre cerchio 0 0 325 16 20\n");
-}
+void BM_BiaxialCheckHollowPile(benchmark::State& state) { biaxialCheck(state, hollowPileFile); }
 BENCHMARK(BM_BiaxialCheckHollowPile)->Unit(benchmark::kMicrosecond);
+
+/// Many actions on one prepared section, in every direction and over the N range.
+void biaxialActions(benchmark::State& state, const char* text) {
+  const NamedSection section = drawnSection(text);
+  const BiaxialDomain d = prepareBiaxialDomain(section.geometry, section.reference, c30B450C());
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> axial(d.axialMin, d.axialMax), moment(-400, 400);
+  std::vector<std::array<double, 3>> actions(256);
+  for (auto& a : actions) a = {axial(random), moment(random), moment(random)};
+  for (auto _ : state)
+    for (const auto& [n, mx, my] : actions) benchmark::DoNotOptimize(checkDrawnActions(d, n, mx, my));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(actions.size()));
+}
+void BM_BiaxialActionsColumn(benchmark::State& state) { biaxialActions(state, columnFile); }
+BENCHMARK(BM_BiaxialActionsColumn)->Unit(benchmark::kMillisecond);
+void BM_BiaxialActionsHollowPile(benchmark::State& state) { biaxialActions(state, hollowPileFile); }
+BENCHMARK(BM_BiaxialActionsHollowPile)->Unit(benchmark::kMillisecond);
 
 // What the batch works out once per section: nodes, exact domain, the nodes' η.
 void BM_AssessResistance(benchmark::State& state) {
