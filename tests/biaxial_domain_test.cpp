@@ -136,11 +136,106 @@ TEST(BiaxialDomain, VerdictJustInsideAndJustOutside) {
           EXPECT_EQ(check.verified, verified) << n << " " << alpha << " " << scale << " η " << check.exact.utilisation;
         }
       }
-    // Beyond either N limit, never; pure compression just inside, verified.
+    // Beyond either N limit, never; pure compression just inside, as η says:
+    // an unsymmetric section's contour there need not enclose M = 0.
     EXPECT_FALSE(checkDrawnActions(d, d.axialMin * 1.001, 0, 0).verified);
     EXPECT_FALSE(checkDrawnActions(d, d.axialMax * 1.001, 0, 0).verified);
-    EXPECT_TRUE(checkDrawnActions(d, d.axialMin * 0.999, 0, 0).verified || momentsAlong(d, d.axialMin * 0.999, 0).lowest > 0);
+    const DrawnCheck compressed = checkDrawnActions(d, d.axialMin * 0.999, 0, 0);
+    EXPECT_EQ(compressed.verified, compressed.exact.utilisation <= 1) << compressed.exact.utilisation;
   }
+}
+
+}  // namespace
+
+#include "domain/section_data.h"
+
+#include <random>
+#include <tuple>
+
+namespace {
+
+// Drawn rectangles with bars in two layers (one, or none) against the
+// rectangle's own engine, an independent search: NRd, MRd± and η under
+// every kind of material (a steel that hardens, one that never gives out, a
+// high class's parabola, the data file's own), actions of either sign
+// anywhere in the N range and beyond it, and turned by a right angle.
+TEST(BiaxialDomain, RectanglesAgreeWithTheRectangleEngine) {
+  MaterialModel horizontal = c30B450C();
+  MaterialModel hardening = horizontal;
+  hardening.hardening = (1.15 - 1) * hardening.fyd / (0.0675 - hardening.fyd / 200000);
+  MaterialModel endless = horizontal;
+  endless.steelLimit = 1e6;
+  MaterialModel highClass = horizontal;
+  highClass.fcd = 0.85 * 90 / 1.5, highClass.peakStrain = 0.0026, highClass.ultimateStrain = 0.0026;
+  highClass.exponent = 1.4;
+  MaterialModel dataFile = horizontal;
+  dataFile.fcd = 0.83 * 30 / 1.6, dataFile.ultimateStrain = 0.0035, dataFile.steelLimit = 0.01;
+  const MaterialModel models[] = {horizontal, hardening, endless, highClass, dataFile};
+  std::mt19937_64 random(2026);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int compared = 0, unsettled = 0;
+  for (int i = 0; i < 60; ++i) {
+    SectionData s;
+    s.width = 200 + 600 * unit(random), s.height = 200 + 800 * unit(random);
+    s.topCover = 20 + 60 * unit(random), s.bottomCover = 20 + 60 * unit(random);
+    const int layers = i % 6;  // 0: none; 1: bottom only; else both
+    s.bottomSteelArea = layers >= 1 ? 200 + 3000 * unit(random) : 0;
+    s.topSteelArea = layers >= 2 ? 200 + 3000 * unit(random) : 0;
+    const MaterialModel& m = models[i % 5];
+    const ExactDomain rectangle = prepareExactDomain(s, m);
+    SectionGeometry g;
+    const double b = s.width / 2, h = s.height / 2;
+    g.shapes.push_back({{{-b, -h}, {b, -h}, {b, h}, {-b, h}}, {}});
+    if (s.topSteelArea > 0) g.bars.push_back({{0, h - s.topCover}, s.topSteelArea, 0});
+    if (s.bottomSteelArea > 0) g.bars.push_back({{0, -h + s.bottomCover}, s.bottomSteelArea, 0});
+    // The same section turned a quarter turn: Mx becomes My.
+    SectionGeometry turned = g;
+    for (ConcreteShape& shape : turned.shapes)
+      for (Point& p : shape.outline) p = {-p.y, p.x};
+    for (Bar& bar : turned.bars) bar.at = {-bar.at.y, bar.at.x};
+    const BiaxialDomain drawn = prepareBiaxialDomain(g, {0, 0}, m);
+    const BiaxialDomain quarter = prepareBiaxialDomain(turned, {0, 0}, m);
+    const double axialRange = rectangle.axialMax - rectangle.axialMin;
+    EXPECT_NEAR(drawn.axialMin, rectangle.axialMin, 1e-9 * axialRange) << i;
+    EXPECT_NEAR(drawn.axialMax, rectangle.axialMax, 1e-9 * axialRange) << i;
+    for (int k = 0; k < 12; ++k) {
+      const double n = rectangle.axialMin - 0.05 * axialRange + 1.1 * axialRange * unit(random);
+      const MomentRange reach = momentRangeAt(rectangle, std::clamp(n, rectangle.axialMin, rectangle.axialMax));
+      const double mEd = (k % 3 == 0 ? 0 : 1.3 * (2 * unit(random) - 1)) * std::max(reach.highest, -reach.lowest);
+      const ExactCheck expected = checkExactly(rectangle, n, mEd);
+      SCOPED_TRACE(std::to_string(i) + ": N " + std::to_string(n) + " M " + std::to_string(mEd));
+      // The moment vector turns with the section: (M, 0) becomes (0, M).
+      for (const auto& [domain, mx, my] : {std::tuple{&drawn, mEd, 0.0}, std::tuple{&quarter, 0.0, mEd}}) {
+        const DrawnCheck got = checkDrawnActions(*domain, n, mx, my);
+        ++compared;
+        // At zero moment the drawn section's line runs along +Mx, across the turned one's plane.
+        const bool sameLine = domain == &drawn || mEd != 0;
+        // A search that could not settle (a line that grazes the apex of the
+        // domain where every bar yields) states nothing, and no verdict.
+        if (std::isnan(got.exact.utilisation) || (sameLine && !got.exact.moments.exists && expected.moments.exists)) {
+          EXPECT_FALSE(got.verified);
+          ++unsettled;
+          continue;
+        }
+        if (sameLine) {
+          EXPECT_EQ(got.exact.moments.exists, expected.moments.exists);
+        }
+        const double scale = std::max(reach.highest, -reach.lowest) + 1e-9 * axialRange;
+        if (expected.moments.exists && mEd >= 0 && domain == &drawn) {
+          EXPECT_NEAR(got.exact.moments.highest, expected.moments.highest, 1e-9 * scale);
+          EXPECT_NEAR(got.exact.moments.lowest, expected.moments.lowest, 1e-9 * scale);
+        }
+        if (std::isfinite(expected.utilisation))
+          EXPECT_NEAR(got.exact.utilisation, expected.utilisation, 1e-9 * expected.utilisation);
+        else
+          EXPECT_EQ(got.exact.utilisation, expected.utilisation);
+        EXPECT_EQ(got.verified, isVerified(expected, n, mEd));
+      }
+    }
+  }
+  EXPECT_EQ(compared, 60 * 12 * 2);
+  // Such lines are rare: less than one in a hundred.
+  EXPECT_LE(unsettled, compared / 100) << unsettled << " of " << compared;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <limits>
 #include <numbers>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -88,32 +90,103 @@ PlaneStrain meridianPlane(const BiaxialDomain& d, double theta, double along) {
 
 namespace {
 
-/// Whether the section turned half a turn about the reference point is
+constexpr double gridStep = 2 * std::numbers::pi / gridMeridians;
+
+/// The convex hull of points, counterclockwise (Andrew's monotone chain).
+std::vector<Point> convexHull(std::vector<Point> points) {
+  std::sort(points.begin(), points.end(), [](Point a, Point b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  if (points.size() < 3) return points;
+  std::vector<Point> hull(2 * points.size());
+  size_t k = 0;
+  auto turn = [](Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+  for (size_t i = 0; i < points.size(); ++i) {
+    while (k >= 2 && turn(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    hull[k++] = points[i];
+  }
+  for (size_t i = points.size() - 1, lower = k + 1; i > 0; --i) {
+    while (k >= lower && turn(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) --k;
+    hull[k++] = points[i - 1];
+  }
+  hull.resize(k - 1);
+  return hull;
+}
+
+/// The grid's meridians: evenly spread, and the directions where the most
+/// compressed corner of the concrete or the bar farthest on the tension
+/// side changes (at right angles to an edge of either's convex hull, for
+/// edges of a tenth of its perimeter or more: a many-sided polygon's
+/// creases are slight), so that each cell of the grid is smooth in θ.
+/// Sorted, from 0 to 2π.
+std::vector<double> gridMeridiansOf(const BiaxialDomain& d) {
+  std::vector<double> creases;
+  auto addCreases = [&](const std::vector<Point>& points, double turn) {
+    const std::vector<Point> hull = convexHull(points);
+    if (hull.size() < 2) return;
+    double perimeter = 0;
+    for (size_t i = 0; i < hull.size(); ++i) {
+      const Point a = hull[i], b = hull[(i + 1) % hull.size()];
+      perimeter += std::hypot(b.x - a.x, b.y - a.y);
+    }
+    for (size_t i = 0; i < hull.size(); ++i) {
+      const Point a = hull[i], b = hull[(i + 1) % hull.size()];
+      if (std::hypot(b.x - a.x, b.y - a.y) < 0.1 * perimeter) continue;
+      // The edge's outward normal (the hull runs counterclockwise), turned by `turn`.
+      creases.push_back(std::remainder(std::atan2(-(b.x - a.x), b.y - a.y) + turn, 2 * std::numbers::pi));
+    }
+  };
+  std::vector<Point> corners, bars;
+  for (const ConcreteShape& shape : d.geometry.shapes) corners.insert(corners.end(), shape.outline.begin(), shape.outline.end());
+  for (const Bar& bar : d.geometry.bars) bars.push_back(bar.at);
+  addCreases(corners, 0);
+  addCreases(bars, std::numbers::pi);  // the farthest bar lies against the compressed side
+  std::vector<double> meridians;
+  for (double& c : creases) {
+    if (c < 0) c += 2 * std::numbers::pi;
+    meridians.push_back(c);
+  }
+  for (int k = 0; k < gridMeridians; ++k) {
+    const double even = (k + 0.5) * gridStep;
+    bool near = false;
+    for (double c : creases) near = near || std::fabs(std::remainder(even - c, 2 * std::numbers::pi)) < gridStep / 4;
+    if (!near) meridians.push_back(even);
+  }
+  std::sort(meridians.begin(), meridians.end());
+  meridians.erase(std::unique(meridians.begin(), meridians.end(), [](double a, double b) { return b - a < 1e-9; }),
+                  meridians.end());
+  if (meridians.size() > 1 && meridians.back() - meridians.front() > 2 * std::numbers::pi - 1e-9) meridians.pop_back();
+  return meridians;
+}
+
+}  // namespace
+
+namespace {
+
+/// Whether the section turned by `angle` about the reference point is
 /// itself: its outlines' and holes' vertices and its bars (with their areas)
 /// the same sets to a part in 1e12 of its size (a circle's vertices come
-/// from cos and sin), and two planes of strain
-/// and their turned ones giving the same N and opposite moments (which the
-/// edges joining the vertices decide).
-bool isPointSymmetric(const BiaxialDomain& d) {
+/// from cos and sin), and two planes of strain and their turned ones giving
+/// the same N and turned moments (which the edges joining the vertices
+/// decide). A section of more than a few hundred points is taken as it comes.
+bool isTurnedIntoItself(const BiaxialDomain& d, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
   double extent = 0;
   std::vector<std::array<double, 3>> outlines, holes, bars;
-  for (const ConcreteShape& s : d.geometry.shapes) {
-    for (Point p : s.outline) outlines.push_back({p.x, p.y, 0}), extent = std::max({extent, std::fabs(p.x), std::fabs(p.y)});
-    for (const Ring& hole : s.holes)
+  for (const ConcreteShape& shape : d.geometry.shapes) {
+    for (Point p : shape.outline) outlines.push_back({p.x, p.y, 0}), extent = std::max({extent, std::fabs(p.x), std::fabs(p.y)});
+    for (const Ring& hole : shape.holes)
       for (Point p : hole) holes.push_back({p.x, p.y, 0});
   }
   for (const Bar& b : d.geometry.bars) bars.push_back({b.at.x, b.at.y, b.area});
   const double tolerance = 1e-12 * extent;
-  // Each point matched with one turned point; a section of more than a few
-  // hundred points is taken as it comes.
   auto symmetric = [&](const std::vector<std::array<double, 3>>& points) {
     if (points.size() > 512) return false;
     std::vector<bool> taken(points.size());
     for (const auto& p : points) {
+      const double x = c * p[0] - s * p[1], y = s * p[0] + c * p[1];
       bool found = false;
       for (size_t i = 0; i < points.size() && !found; ++i) {
         const auto& q = points[i];
-        found = !taken[i] && std::fabs(p[0] + q[0]) <= tolerance && std::fabs(p[1] + q[1]) <= tolerance &&
+        found = !taken[i] && std::fabs(x - q[0]) <= tolerance && std::fabs(y - q[1]) <= tolerance &&
                 std::fabs(p[2] - q[2]) <= 1e-12 * std::fabs(p[2]);
         if (found) taken[i] = true;
       }
@@ -123,13 +196,69 @@ bool isPointSymmetric(const BiaxialDomain& d) {
   };
   if (!symmetric(outlines) || !symmetric(holes) || !symmetric(bars)) return false;
   for (const PlaneStrain plane : {PlaneStrain{0.001, 3e-6, 7e-6}, PlaneStrain{-0.002, -5e-6, 2e-6}}) {
-    const SectionForces f = forcesOf(d, plane), g = forcesOf(d, {plane.at, -plane.slopeX, -plane.slopeY});
+    const SectionForces f = forcesOf(d, plane);
+    const SectionForces g = forcesOf(d, {plane.at, c * plane.slopeX - s * plane.slopeY, s * plane.slopeX + c * plane.slopeY});
     const double scale = 1e-12 * (std::fabs(f.axialForce) + std::fabs(f.momentX) + std::fabs(f.momentY));
-    if (!(std::fabs(f.axialForce - g.axialForce) <= scale && std::fabs(f.momentX + g.momentX) <= scale &&
-          std::fabs(f.momentY + g.momentY) <= scale))
+    if (!(std::fabs(f.axialForce - g.axialForce) <= scale && std::fabs(c * f.momentX - s * f.momentY - g.momentX) <= scale &&
+          std::fabs(s * f.momentX + c * f.momentY - g.momentY) <= scale))
       return false;
   }
   return true;
+}
+
+/// The most times a turn the section is turned into itself, of 16, 8, 4 and 2 (1: never).
+int symmetryOrderOf(const BiaxialDomain& d) {
+  for (int order : {16, 8, 4, 2})
+    if (isTurnedIntoItself(d, 2 * std::numbers::pi / order)) return order;
+  return 1;
+}
+
+}  // namespace
+
+namespace {
+
+/// The least of f over [a, b] by golden sections, to `tolerance`.
+template <typename F>
+double leastAlong(F&& f, double a, double b, double tolerance, double& at) {
+  constexpr double golden = 0.6180339887498949;
+  double x1 = b - golden * (b - a), x2 = a + golden * (b - a), f1 = f(x1), f2 = f(x2);
+  while (b - a > tolerance) {
+    if (f1 <= f2) b = x2, x2 = x1, f2 = f1, x1 = b - golden * (b - a), f1 = f(x1);
+    else a = x1, x1 = x2, f1 = f2, x2 = a + golden * (b - a), f2 = f(x2);
+  }
+  at = f1 <= f2 ? x1 : x2;
+  return std::min(f1, f2);
+}
+
+/// NRd,min where a steeper plane of pivot C compresses the bars more than
+/// uniform εc2: every direction's C planes sampled, then the least refined
+/// along t and the meridian in turn (N is smooth there but for creases,
+/// which the alternation steps over).
+double leastAxialForce(const BiaxialDomain& d) {
+  auto axial = [&](double theta, double t) { return forcesOf(d, meridianPlane(d, theta, t)).axialForce; };
+  // From the least sample short of uniform compression: that one is the same on every meridian.
+  double bestTheta = 0, bestT = 3, best = std::numeric_limits<double>::infinity();
+  // Closer near uniform compression, where the least often lies.
+  constexpr double along[] = {2, 2.125, 2.25, 2.375, 2.5, 2.625, 2.75, 2.875, 2.95, 2.99, 2.998, 2.9995};
+  constexpr int meridians = 32;
+  for (int k = 0; k < meridians; ++k)
+    for (double t : along) {
+      const double theta = 2 * std::numbers::pi * k / meridians;
+      const double n = axial(theta, t);
+      if (n < best) best = n, bestTheta = theta, bestT = t;
+    }
+  double thetaReach = 2 * std::numbers::pi / meridians, tReach = 0.125;
+  for (int round = 0; round < 6; ++round, thetaReach /= 4, tReach /= 4) {
+    double at = bestT;
+    best = std::min(best, leastAlong([&](double t) { return axial(bestTheta, t); }, std::max(2.0, bestT - tReach),
+                                     std::min(3.0, bestT + tReach), 1e-9, at));
+    bestT = at;
+    at = bestTheta;
+    best = std::min(best, leastAlong([&](double theta) { return axial(theta, bestT); }, bestTheta - thetaReach,
+                                     bestTheta + thetaReach, 1e-9, at));
+    bestTheta = at;
+  }
+  return std::min(best, axial(0, 3));
 }
 
 }  // namespace
@@ -145,7 +274,7 @@ BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point refere
   for (Bar& b : d.geometry.bars) b.at = {b.at.x - reference.x, b.at.y - reference.y};
   d.material = material;
   d.anySteel = !d.geometry.bars.empty();
-  d.pointSymmetric = isPointSymmetric(d);
+  d.symmetryOrder = symmetryOrderOf(d);
   // Every bar at the steel's limit: the most tension any plane gives.
   d.axialMax = d.anySteel ? forcesOf(d, {-material.steelLimit, 0, 0}).axialForce : 0;
   d.axialTension = forcesOf(d, meridianPlane(d, 0, 0)).axialForce;
@@ -158,10 +287,7 @@ BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point refere
   // are sampled.
   const bool barsAtTheirMost =
       material.hardening == 0 && bilinearSteelStress(material.fyd, 0, material.peakStrain) >= material.fyd;
-  if (d.anySteel && !barsAtTheirMost)
-    for (int k = 0; k < 64; ++k)
-      for (int i = 0; i < 16; ++i)
-        d.axialMin = std::min(d.axialMin, forcesOf(d, meridianPlane(d, 2 * std::numbers::pi * k / 64, 2 + i / 16.0)).axialForce);
+  if (d.anySteel && !barsAtTheirMost) d.axialMin = std::min(d.axialMin, leastAxialForce(d));
   // A bound on |M|: every part at its largest stress, at its distance from the reference point.
   double concreteArm = 0, steelMoment = 0;
   for (const ConcreteShape& s : d.geometry.shapes)
@@ -170,6 +296,7 @@ BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point refere
   for (const Bar& b : d.geometry.bars) steelMoment += std::fabs(steelStress) * b.area * portableHypot(b.at.x, b.at.y);
   const double largestMoment =
       (material.fcd * concreteAreaAndCentroid(d.geometry).area * concreteArm + steelMoment) * 1e-6;
+  d.momentBound = largestMoment;
   d.size = std::max({d.axialMax - d.axialMin, largestMoment, 1e-300});
   // Where each meridian is sampled. Pivot A by the compressed fibre's strain
   // where the forces change: bars leaving their yield next to it, then the
@@ -178,187 +305,280 @@ BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point refere
   // curve turns sharply.
   const double ecu = material.ultimateStrain, start = d.anySteel ? -material.steelLimit : 0;
   const double yield = std::max(material.fyd / steelModulus, 0.1 * ecu);
-  const double strains[] = {material.hardening > 0 ? (start - yield) / 2 : start, -yield, 0, ecu / 3, 2 * ecu / 3};
+  const double strains[] = {(start - yield) / 2, -yield, 0, ecu / 3, 2 * ecu / 3};
   d.sampleCount = 0;
   d.samples[d.sampleCount++] = 0;
+  // Without steel no force acts before the compressed zone opens with pivot B.
   for (double e : strains)
-    if (e > start && e < ecu) d.samples[d.sampleCount++] = (e - start) / (ecu - start);
-  for (double t : {1.0, 1.25, 1.5, 1.75, 2.0, 2.35, 2.7, 2.9, 2.97, 3.0}) d.samples[d.sampleCount++] = t;
+    if (d.anySteel && e > start && e < ecu) d.samples[d.sampleCount++] = (e - start) / (ecu - start);
+  d.samples[d.sampleCount++] = 1;
+  // Without steel (or with one that never gives out) pivot B starts with no
+  // compressed zone at all: the domain is a cone there, the forces growing
+  // with the square of the zone's depth: closer rows.
+  if (!d.anySteel || material.steelLimit > 100 * ecu)
+    for (double t : {1.004, 1.016, 1.0625}) d.samples[d.sampleCount++] = t;
+  for (double t : {1.25, 1.5, 1.75, 2.0, 2.35, 2.7, 2.9, 2.97, 3.0}) d.samples[d.sampleCount++] = t;
+  // The surface of ultimate planes on a grid of meridians and those samples:
+  // every slice's outline is drawn on it, then its crossings found to rounding.
+  const int count = d.sampleCount;
+  d.meridians = gridMeridiansOf(d);
+  const int meridians = static_cast<int>(d.meridians.size());
+  d.grid.resize(meridians * count);
+  for (int k = 0; k < meridians; ++k) {
+    const Meridian meridian = meridianAt(d, d.meridians[k]);
+    // In a section turned into itself by a part of a turn, a meridian that
+    // far from one worked out already: the same N, the moments turned with it.
+    int earlier = -1;
+    double turn = 0;
+    for (int m = 0; m < k && earlier < 0 && d.symmetryOrder > 1; ++m) {
+      const double parts = (d.meridians[k] - d.meridians[m]) * d.symmetryOrder / (2 * std::numbers::pi);
+      if (std::fabs(parts - std::round(parts)) < 1e-9) earlier = m, turn = d.meridians[k] - d.meridians[m];
+    }
+    // Half a turn exactly: the moments' signs changed, no rounding.
+    const bool half = std::fabs(turn - std::numbers::pi) < 1e-9;
+    const double c = half ? -1 : std::cos(turn), sn = half ? 0 : std::sin(turn);
+    for (int j = 0; j < count; ++j) {
+      SectionForces& f = d.grid[k * count + j];
+      const bool uniform = d.samples[j] == 0 || d.samples[j] == 3;  // every meridian alike
+      if (k > 0 && uniform) {
+        f = d.grid[j];
+      } else if (earlier >= 0) {
+        const SectionForces& g = d.grid[earlier * count + j];
+        f = {g.axialForce, c * g.momentX - sn * g.momentY, sn * g.momentX + c * g.momentY};
+      } else {
+        f = forcesOf(d, planeOn(d, meridian, d.samples[j]));
+      }
+    }
+  }
   return d;
 }
 
 namespace {
 
-/// The slice of the domain by the half-planes through the N axis along α and
-/// along α + π: the points of the boundary whose moment is parallel to α. For
-/// each t, the meridian whose moment has no part across α, found near the
-/// direction a quarter turn ahead of α (where a moment along α compresses).
-struct SliceCurve {
-  double ax = 1, ay = 0;  ///< α's unit vector
-  double around = 0;      ///< the meridian of a moment along α in a section without coupling
-  double sign = 1;        ///< −1 for the curve along α + π (its moments still read along α)
+/// A plane of the N-Mx-My space that holds the line searched (through
+/// `origin` along `along`) and a second direction `off`, tilted away from
+/// the N axis so that no plane of symmetry of a section is ever it (there
+/// the moment would lie in the plane along whole meridians). In scaled units:
+/// N over the domain's N range, moments over the bound on them.
+struct Plane {
+  double origin[3] = {};
+  double along[3] = {}, off[3] = {}, normal[3] = {};
+  double axialScale = 1, momentScale = 1;
+  double inverseAxialScale = 1, inverseMomentScale = 1;
 };
 
-SliceCurve sliceCurveAlong(double alpha, double sign) {
-  const double turned = sign > 0 ? alpha : alpha + std::numbers::pi;
-  return {std::cos(alpha), std::sin(alpha), turned + std::numbers::pi / 2, sign};
-}
-
-/// A point of a slice's curve: its meridian, N, the moment along α, and the
-/// moment across α (of the curve's own sense: negative on the near side of
-/// the meridian sought, zero on the curve).
-struct SlicePoint {
-  double t = 0, theta = 0;
-  double n = 0, r = 0;
-  double across = 0;
-  bool flat = false;  ///< in a flat patch, where the meridian does not matter
+/// A point of the surface of ultimate planes: its meridian θ, its parameter
+/// t, and where it lies against the plane: how far along the line and off it
+/// in the plane, and across the plane (zero in it). `still` where no force
+/// acts at all (plain concrete before its compressed zone opens).
+struct SurfacePoint {
+  double theta = 0, t = 0;
+  double along = 0, off = 0, across = 0;
+  bool still = false;
 };
 
-/// The point of the other curve half a turn away, in a section that is its own half turn.
-SlicePoint turnedHalfway(const SlicePoint& p) {
-  SlicePoint q = p;
-  q.theta += std::numbers::pi;
-  q.r = -p.r;
-  return q;
+SurfacePoint readInPlane(const Plane& p, double theta, double t, const SectionForces& f) {
+  const double x[3] = {f.axialForce * p.inverseAxialScale - p.origin[0], f.momentX * p.inverseMomentScale - p.origin[1],
+                       f.momentY * p.inverseMomentScale - p.origin[2]};
+  auto dot = [&](const double (&v)[3]) { return x[0] * v[0] + x[1] * v[1] + x[2] * v[2]; };
+  return {theta, t, dot(p.along), dot(p.off), dot(p.normal), f.axialForce == 0 && f.momentX == 0 && f.momentY == 0};
 }
 
-SlicePoint pointOn(const BiaxialDomain& d, const SliceCurve& c, double theta, double t) {
-  const SectionForces f = forcesOf(d, planeOn(d, meridianAt(d, theta), t));
-  return {t, theta, f.axialForce, c.ax * f.momentX + c.ay * f.momentY,
-          c.sign * (c.ax * f.momentY - c.ay * f.momentX)};
-}
-
-/// The meridians of a curve: within a quarter turn less a margin either side
-/// of `around` (beyond, the moment would turn back towards α from the other side).
-double lowestMeridian(const SliceCurve& c) { return c.around - 0.49 * std::numbers::pi; }
-double highestMeridian(const SliceCurve& c) { return c.around + 0.49 * std::numbers::pi; }
-
-/// How far the moment is turned off the curve's direction or its opposite
-/// [rad]: nearly how far the meridian is off the curve's, as the moment
-/// turns with the meridian.
-double turnOff(const SliceCurve& c, const SlicePoint& p) {
-  const double along = c.sign * p.r;
-  return along != 0 ? std::atan(p.across / along) : 0;
-}
-
-/// The curve's point at t: its meridian bracketed from `guess` outwards,
-/// then to `tolerance` [rad]. Where the moment never
-/// lies along α (next to a uniform strain, where the moments hardly turn),
-/// the end of the meridians it turns towards.
-SlicePoint slicePointAt(const BiaxialDomain& d, const SliceCurve& c, double t, double guess, double tolerance) {
-  const double lowest = lowestMeridian(c), highest = highestMeridian(c);
-  SlicePoint a = pointOn(d, c, std::clamp(guess, lowest, highest), t);
-  if (!(t > 0 && t < 3) || a.across == 0) return a;  // a uniform strain: every meridian alike
-  // The moment turns with the meridian, about as fast: secant steps on the
-  // angle it is off (from a rate of 1) until one passes the curve, or
-  // steps growing fourfold where they do not near it.
-  double turnA = turnOff(c, a), rate = 1, step = 0;
-  if (std::fabs(turnA) <= tolerance) return a;
-  SlicePoint b = a;
-  for (int i = 0; (b.across < 0) == (a.across < 0); ++i) {
-    a = b;
-    const double toward = a.across < 0 ? 1 : -1;
-    step = i < 4 ? std::clamp(std::fabs(turnA / rate), 1e-4, 0.5) : 4 * step;
-    const double theta = std::clamp(a.theta + toward * step, lowest, highest);
-    if (theta == a.theta) return a;  // no change of sign in the window: its end
-    b = pointOn(d, c, theta, t);
-    // A flat patch (every bar yielded, the concrete in tension): every meridian gives the same point.
-    if (b.n == a.n && b.r == a.r && b.across == a.across) {
-      a.flat = true;
-      return a;
-    }
-    const double turnB = turnOff(c, b), learnt = (turnB - turnA) / (b.theta - a.theta);
-    if (learnt > 0.05 && learnt < 20) rate = learnt;  // else a jump of the turn, or a crease
-    if ((b.across < 0) != (a.across < 0) && std::fabs(turnB) <= tolerance) return b;
-    turnA = turnB;
+/// The plane through `point` holding `direction` (both in kN and kN·m).
+Plane planeThrough(const BiaxialDomain& d, const std::array<double, 3>& point, const std::array<double, 3>& direction) {
+  Plane p;
+  p.axialScale = d.axialMax - d.axialMin > 0 ? d.axialMax - d.axialMin : d.size;
+  p.momentScale = d.momentBound > 0 ? d.momentBound : d.size;
+  p.inverseAxialScale = 1 / p.axialScale, p.inverseMomentScale = 1 / p.momentScale;
+  const double scales[3] = {p.axialScale, p.momentScale, p.momentScale};
+  double length = 0;
+  for (int i = 0; i < 3; ++i) {
+    p.origin[i] = point[i] / scales[i];
+    p.along[i] = direction[i] / scales[i];
+    length += p.along[i] * p.along[i];
   }
-  // Done where the moment is within the tolerance of α (to rounding for the tightest).
-  const double small = std::max(1e-15 * d.size, tolerance * std::min(std::fabs(a.r), std::fabs(b.r)));
-  // The points Brent's method tries, kept so that the one it settles on need not be worked out again.
-  SlicePoint tried[4] = {a, b, a, b};
-  int next = 2;
-  auto across = [&](double theta) {
-    SlicePoint& slot = tried[next++ % 4];
-    slot = pointOn(d, c, theta, t);
-    return slot.across;
+  length = std::sqrt(length);
+  for (double& v : p.along) v /= length;
+  // A fixed direction out of every axis plane, or another where the line runs near it.
+  double tilt[3] = {0.5257, 0.6129, 0.5903};
+  if (std::fabs(tilt[0] * p.along[0] + tilt[1] * p.along[1] + tilt[2] * p.along[2]) > 0.9) tilt[1] = -tilt[1];
+  const double share = tilt[0] * p.along[0] + tilt[1] * p.along[1] + tilt[2] * p.along[2];
+  double offLength = 0;
+  for (int i = 0; i < 3; ++i) {
+    p.off[i] = tilt[i] - share * p.along[i];
+    offLength += p.off[i] * p.off[i];
+  }
+  offLength = std::sqrt(offLength);
+  for (double& v : p.off) v /= offLength;
+  p.normal[0] = p.along[1] * p.off[2] - p.along[2] * p.off[1];
+  p.normal[1] = p.along[2] * p.off[0] - p.along[0] * p.off[2];
+  p.normal[2] = p.along[0] * p.off[1] - p.along[1] * p.off[0];
+  return p;
+}
+
+SurfacePoint surfacePointAt(const BiaxialDomain& d, const Plane& s, double theta, double t) {
+  return readInPlane(s, theta, t, forcesOf(d, planeOn(d, meridianAt(d, theta), t)));
+}
+
+/// A piece of the slice's outline across one triangle of the grid, from
+/// `from` to `to` with the moments turned one way across α on its left (an
+/// orientation that every piece shares): its ends on the triangle's edges,
+/// their forces interpolated.
+struct OutlinePiece {
+  SurfacePoint from, to;
+};
+
+SurfacePoint between(const SurfacePoint& a, const SurfacePoint& b, double share) {
+  if (share == 0) return a;
+  if (share == 1) return b;
+  auto mix = [&](double x, double y) { return x + share * (y - x); };
+  return {mix(a.theta, b.theta), mix(a.t, b.t), mix(a.along, b.along), mix(a.off, b.off), 0, false};
+}
+
+/// The outline of the slice on the grid: where the moment across α changes
+/// sign, triangle by triangle (a zero counts as positive), linear in each.
+std::vector<OutlinePiece> traceOutline(const BiaxialDomain& d, const Plane& s) {
+  std::vector<OutlinePiece> pieces;
+  const int count = d.sampleCount, meridians = static_cast<int>(d.meridians.size());
+  // The moment across the plane at every node first (its sign is all most cells need).
+  const double toNormal[3] = {s.normal[0] * s.inverseAxialScale, s.normal[1] * s.inverseMomentScale,
+                              s.normal[2] * s.inverseMomentScale};
+  const double offset = s.origin[0] * s.normal[0] + s.origin[1] * s.normal[1] + s.origin[2] * s.normal[2];
+  std::vector<double> across(d.grid.size());
+  for (size_t i = 0; i < d.grid.size(); ++i) {
+    const SectionForces& f = d.grid[i];
+    across[i] = f.axialForce * toNormal[0] + f.momentX * toNormal[1] + f.momentY * toNormal[2] - offset;
+  }
+  auto node = [&](int k, int j) {
+    const int wrapped = k % meridians;
+    const double theta = d.meridians[wrapped] + (k >= meridians ? 2 * std::numbers::pi : 0);
+    SurfacePoint p = readInPlane(s, theta, d.samples[j], d.grid[wrapped * count + j]);
+    p.across = across[wrapped * count + j];  // the very value the cells were sorted by
+    return p;
   };
-  const double theta = findRoot(across, a.theta, b.theta, a.across, b.across, tolerance, small);
-  for (const SlicePoint& p : tried)
-    if (p.theta == theta) return p;
-  return pointOn(d, c, theta, t);
-}
-
-/// The loop around the slice: the curve along α from uniform tension to
-/// uniform compression, then the curve along α + π back (both in N and the
-/// moment along α; they meet at the two uniform strains).
-struct SliceLoop {
-  SliceCurve curves[2];
-  int count = 0;
-  SlicePoint points[2][maxSliceSamples];
-};
-
-SliceLoop traceSlice(const BiaxialDomain& d, double alpha) {
-  SliceLoop loop{{sliceCurveAlong(alpha, 1), sliceCurveAlong(alpha, -1)}, d.sampleCount, {}};
-  for (int side = 0; side < 2; ++side) {
-    const SliceCurve& c = loop.curves[side];
-    if (side == 1 && d.pointSymmetric) {
-      for (int k = 0; k < loop.count; ++k) loop.points[1][k] = turnedHalfway(loop.points[0][k]);
-      break;
+  auto addTriangle = [&](const SurfacePoint (&v)[3]) {
+    SurfacePoint down{}, up{};
+    int found = 0;
+    for (int e = 0; e < 3; ++e) {
+      const SurfacePoint& p = v[e];
+      const SurfacePoint& q = v[(e + 1) % 3];
+      const bool positiveP = p.across >= 0, positiveQ = q.across >= 0;
+      if (positiveP == positiveQ) continue;
+      // Worked out from the edge's lower end either way, so that the two
+      // triangles that share the edge get the very same point.
+      const bool lower = p.theta < q.theta || (p.theta == q.theta && p.t < q.t);
+      const SurfacePoint& first = lower ? p : q;
+      const SurfacePoint& second = lower ? q : p;
+      (positiveP ? down : up) = between(first, second, first.across / (first.across - second.across));
+      ++found;
     }
-    // From the last two samples' meridians, on as they went; along α + π, from
-    // the meridian half a turn from the curve along α's (a section with a
-    // centre of symmetry has it there): a step or two brackets the next.
-    const SlicePoint* last[2] = {};
-    for (int k = 0; k < loop.count; ++k) {
-      const double t = d.samples[k];
-      const SlicePoint& opposite = loop.points[0][k];
-      double guess = c.around;
-      if (side == 1 && !opposite.flat) guess = opposite.theta + std::numbers::pi;
-      else if (last[0]) guess = last[0]->theta;
-      if (last[1] && (side == 0 || opposite.flat))
-        guess += (last[0]->theta - last[1]->theta) * (t - last[0]->t) / (last[0]->t - last[1]->t);
-      SlicePoint& p = loop.points[side][k];
-      p = slicePointAt(d, c, t, guess, 1e-3);
-      if (!p.flat && t > 0 && t < 3) last[1] = last[0], last[0] = &p;
+    // Counterclockwise round the triangle, from the edge where the moment turns negative to where it turns back.
+    if (found == 2) pieces.push_back({down, up});
+  };
+  for (int k = 0; k < meridians; ++k) {
+    const int next = (k + 1) % meridians;
+    for (int j = 0; j + 1 < count; ++j) {
+      const bool sign = across[k * count + j] >= 0;
+      if ((across[next * count + j] >= 0) == sign && (across[next * count + j + 1] >= 0) == sign &&
+          (across[k * count + j + 1] >= 0) == sign)
+        continue;
+      const SurfacePoint c0 = node(k, j), c1 = node(k + 1, j), c2 = node(k + 1, j + 1), c3 = node(k, j + 1);
+      addTriangle({c0, c1, c2});
+      addTriangle({c0, c2, c3});
     }
   }
-  return loop;
+  return pieces;
 }
 
-/// Newton's method on the meridian and t together, from between two samples
-/// (the Jacobian by differences once, then kept): the point where the moment
-/// lies along α and g vanishes, to rounding. False where it does not settle
-/// within the samples' stretch of t (a crease, a flat patch).
+/// Where a crossing found from a piece of the outline may lie: the piece's
+/// cells of the grid and those around them (farther, Newton's method has
+/// found another crossing). Lengths across it are measured in cells.
+struct Neighbourhood {
+  double thetaLow = 0, thetaHigh = 0, tLow = 0, tHigh = 0;
+  double rowSpacing = 1;  ///< of the piece's own cell [t]
+};
+
+Neighbourhood neighbourhoodOf(const BiaxialDomain& d, const OutlinePiece& piece) {
+  Neighbourhood n;
+  n.thetaLow = std::min(piece.from.theta, piece.to.theta) - 2 * gridStep;
+  n.thetaHigh = std::max(piece.from.theta, piece.to.theta) + 2 * gridStep;
+  const double low = std::min(piece.from.t, piece.to.t), high = std::max(piece.from.t, piece.to.t);
+  int below = 0, above = d.sampleCount - 1;
+  while (below + 1 < d.sampleCount && d.samples[below + 1] <= low) ++below;
+  while (above > 0 && d.samples[above - 1] >= high) --above;
+  if (above == below) above = std::min(below + 1, d.sampleCount - 1), below = std::max(above - 1, 0);
+  n.rowSpacing = (d.samples[above] - d.samples[below]) / (above - below);
+  n.tLow = d.samples[std::max(below - 2, 0)];
+  n.tHigh = d.samples[std::min(above + 2, d.sampleCount - 1)];
+  return n;
+}
+
+bool isWithin(const Neighbourhood& n, double theta, double t) {
+  return theta >= n.thetaLow && theta <= n.thetaHigh && t >= n.tLow && t <= n.tHigh;
+}
+
+/// Newton's method on θ and t together from `start`: the point where the
+/// moment lies along α and g vanishes, to rounding. The Jacobian by
+/// differences, then Broyden's updates; a step that does not lessen the
+/// residual is halved, and where halving does not help the Jacobian is
+/// worked out afresh. False where it does not settle within the
+/// neighbourhood (a crease, a flat patch, a crossing too near another).
 template <typename G>
-bool solveCrossing(const BiaxialDomain& d, const SliceCurve& c, const SlicePoint& a, const SlicePoint& b, double ga,
-                   double gb, G& g, bool onCurve, SlicePoint& found) {
-  const double share = ga / (ga - gb);
-  double theta = a.theta + share * (b.theta - a.theta), t = a.t + share * (b.t - a.t);
-  const double lowest = lowestMeridian(c), highest = highestMeridian(c);
-  // A second try starts on the curve (where the samples' meridians are far apart).
-  SlicePoint p = onCurve ? slicePointAt(d, c, t, theta, 1e-3) : pointOn(d, c, theta, t);
-  theta = p.theta;
+bool solveCrossing(const BiaxialDomain& d, const Plane& s, SurfacePoint start, const Neighbourhood& near, G& g,
+                   SurfacePoint& found) {
+  double theta = start.theta, t = start.t;
+  SurfacePoint p = surfacePointAt(d, s, theta, t);
   double r1 = p.across, r2 = g(p);
-  // The Jacobian by differences, inwards from t within the stretch (the pivots' branches meet at samples).
-  const double dTheta = 1e-7, dT = (t - a.t < b.t - t ? 1 : -1) * 1e-7 * (b.t - a.t);
-  const SlicePoint pTheta = pointOn(d, c, theta + dTheta, t), pT = pointOn(d, c, theta, t + dT);
-  double j11 = (pTheta.across - r1) / dTheta, j12 = (pT.across - r1) / dT;
-  double j21 = (g(pTheta) - r2) / dTheta, j22 = (g(pT) - r2) / dT;
-  const double small = 1e-15 * d.size;
-  for (int i = 0; i < 24; ++i) {
+  double j11 = 0, j12 = 0, j21 = 0, j22 = 0;
+  auto differences = [&]() {
+    // Inwards from the ends of t.
+    const double dTheta = 1e-7, dT = t < 1.5 ? 1e-7 : -1e-7;
+    const SurfacePoint pTheta = surfacePointAt(d, s, theta + dTheta, t), pT = surfacePointAt(d, s, theta, t + dT);
+    j11 = (pTheta.across - r1) / dTheta, j12 = (pT.across - r1) / dT;
+    j21 = (g(pTheta) - r2) / dTheta, j22 = (g(pT) - r2) / dT;
+  };
+  differences();
+  bool fresh = true;
+  const double small = 1e-15;
+  for (int i = 0; i < 40; ++i) {
     if (std::fabs(r1) <= small && std::fabs(r2) <= small) {
       found = p;
       return true;
     }
     const double determinant = j11 * j22 - j12 * j21;
     if (!(std::fabs(determinant) > 0) || !std::isfinite(determinant)) return false;
-    const double stepTheta = -(j22 * r1 - j12 * r2) / determinant, stepT = -(j11 * r2 - j21 * r1) / determinant;
-    theta += stepTheta, t += stepT;
-    if (!(t >= a.t && t <= b.t && theta >= lowest && theta <= highest)) return false;
-    p = pointOn(d, c, theta, t);
+    double stepTheta = -(j22 * r1 - j12 * r2) / determinant, stepT = -(j11 * r2 - j21 * r1) / determinant;
+    // Within a cell at a time (a nearly singular Jacobian asks for huge steps).
+    const double reach = std::max(std::fabs(stepTheta) / gridStep, std::fabs(stepT) / near.rowSpacing);
+    if (reach > 1) stepTheta /= reach, stepT /= reach;
+    const double residual = r1 * r1 + r2 * r2;
+    SurfacePoint next;
+    double value = 0;
+    bool lessened = false, tiny = false;
+    for (int halving = 0; halving < 12 && !lessened; ++halving, stepTheta /= 2, stepT /= 2) {
+      if (!isWithin(near, theta + stepTheta, t + stepT)) continue;
+      next = surfacePointAt(d, s, theta + stepTheta, t + stepT);
+      value = g(next);
+      tiny = std::fabs(stepTheta) <= 1e-14 && std::fabs(stepT) <= 1e-14;
+      lessened = next.across * next.across + value * value < residual || tiny;
+    }
+    if (!lessened) {
+      // On a crease (where the most compressed corner changes) the residual
+      // stops falling at the rounding of the kink: close enough is found.
+      if (std::fabs(r1) <= 1e-11 && std::fabs(r2) <= 1e-11) {
+        found = p;
+        return true;
+      }
+      if (fresh) return false;
+      differences();  // the updates have drifted: afresh
+      fresh = true;
+      continue;
+    }
+    stepTheta *= 2, stepT *= 2;  // the step taken
+    theta = next.theta, t = next.t;
     // Broyden's update: the Jacobian corrected by what the step found.
-    const double value = g(p), change1 = p.across - r1, change2 = value - r2;
-    r1 = p.across, r2 = value;
+    const double change1 = next.across - r1, change2 = value - r2;
+    p = next, r1 = next.across, r2 = value;
     const double length = stepTheta * stepTheta + stepT * stepT;
     if (length > 0) {
       const double miss1 = (change1 - j11 * stepTheta - j12 * stepT) / length;
@@ -366,7 +586,8 @@ bool solveCrossing(const BiaxialDomain& d, const SliceCurve& c, const SlicePoint
       j11 += miss1 * stepTheta, j12 += miss1 * stepT;
       j21 += miss2 * stepTheta, j22 += miss2 * stepT;
     }
-    if (std::fabs(stepTheta) <= 1e-14 && std::fabs(stepT) <= 1e-14) {
+    fresh = false;
+    if (tiny) {
       found = p;
       return true;
     }
@@ -374,85 +595,199 @@ bool solveCrossing(const BiaxialDomain& d, const SliceCurve& c, const SlicePoint
   return false;
 }
 
-/// The point between two samples of a curve where g changes sign, to rounding.
-template <typename G>
-SlicePoint refineCrossing(const BiaxialDomain& d, const SliceCurve& c, const SlicePoint& a, const SlicePoint& b, G&& g) {
-  SlicePoint found = a;
-  if (solveCrossing(d, c, a, b, g(a), g(b), g, false, found) || solveCrossing(d, c, a, b, g(a), g(b), g, true, found))
-    return found;
-  // Else bracketed: Brent's method on t, the meridian found to rounding at each.
-  auto at = [&](double t) {
-    const double share = (t - a.t) / (b.t - a.t);
-    found = slicePointAt(d, c, t, a.theta + share * (b.theta - a.theta), 1e-15);
-    return g(found);
+/// The outline's point across the piece at `share` along it: along the
+/// piece's normal (in cells), bracketed outwards from the piece by steps
+/// from a sixteenth of a cell, then by Brent's method to rounding. False
+/// where the moment across α keeps its sign within a cell either side.
+bool outlineAcross(const BiaxialDomain& d, const Plane& s, const OutlinePiece& piece, const Neighbourhood& near,
+                   double share, SurfacePoint& out) {
+  const SurfacePoint base = between(piece.from, piece.to, share);
+  // The normal in cells: θ by the grid's step, t by the piece's row spacing.
+  const double alongTheta = (piece.to.theta - piece.from.theta) / gridStep;
+  const double alongT = (piece.to.t - piece.from.t) / near.rowSpacing;
+  const double length = std::hypot(alongTheta, alongT);
+  if (!(length > 0)) return false;
+  const double normalTheta = -alongT / length * gridStep, normalT = alongTheta / length * near.rowSpacing;
+  auto at = [&](double y) {
+    return surfacePointAt(d, s, base.theta + y * normalTheta, std::clamp(base.t + y * normalT, 0.0, 3.0));
   };
-  const double ga = at(a.t);
-  const SlicePoint start = found;
-  const double gb = at(b.t);
-  if ((ga < 0) == (gb < 0)) return std::fabs(ga) < std::fabs(gb) ? start : found;
-  const double t = findRoot(at, a.t, b.t, ga, gb, 1e-15, 1e-15 * d.size);
-  if (found.t != t) at(t);
-  return found;
-}
-
-/// Every point of the loop where g changes sign, with the sense of the change
-/// along the loop (+1 from negative to not).
-template <typename G, typename Take>
-void visitLoopCrossings(const BiaxialDomain& d, const SliceLoop& loop, G&& g, Take&& take) {
-  for (int side = 0; side < 2; ++side)
-    for (int k = 0; k + 1 < loop.count; ++k) {
-      const SlicePoint& a = loop.points[side][k];
-      const SlicePoint& b = loop.points[side][k + 1];
-      const bool belowA = g(a) < 0, belowB = g(b) < 0;
-      if (belowA == belowB) continue;
-      // The curve along α + π is run backwards.
-      const int sense = (belowA ? 1 : -1) * (side == 0 ? 1 : -1);
-      if (side == 1 && d.pointSymmetric) {
-        // Found on the curve along α, as the section is its own half turn.
-        auto turned = [&](const SlicePoint& p) { return g(turnedHalfway(p)); };
-        const SlicePoint& a0 = loop.points[0][k];
-        const SlicePoint& b0 = loop.points[0][k + 1];
-        take(turnedHalfway(refineCrossing(d, loop.curves[0], a0, b0, turned)), sense);
-      } else {
-        take(refineCrossing(d, loop.curves[side], a, b, g), sense);
-      }
+  const SurfacePoint here = at(0);
+  if (here.across == 0) {
+    out = here;
+    return true;
+  }
+  for (double step = 1.0 / 16; step <= 1; step *= 2)
+    for (double sense : {1.0, -1.0}) {
+      const SurfacePoint there = at(sense * step);
+      if ((there.across < 0) == (here.across < 0)) continue;
+      SurfacePoint last = there;
+      auto across = [&](double y) { return (last = at(y)).across; };
+      const double y = findRoot(across, 0.0, sense * step, here.across, there.across, 1e-15, 1e-15);
+      out = at(y);
+      return true;
     }
+  return false;
 }
 
-DirectionalMoments momentsOnSlice(const BiaxialDomain& d, const SliceLoop& loop, double n) {
+/// How far along a piece from the origin the outline's sign is read.
+constexpr double originShare = 1e-6;
+
+/// The crossing on a piece of the outline where g changes sign, to rounding:
+/// by Newton's method from where the piece's ends put it; else by Brent's
+/// method along the piece (and further along it either way, where the piece
+/// placed the crossing off), each point taken across onto the outline. False
+/// where neither finds it.
+template <typename G>
+bool refineCrossing(const BiaxialDomain& d, const Plane& s, const OutlinePiece& piece, double gFrom, double gTo, G& g,
+                    SurfacePoint& found) {
+  const Neighbourhood near = neighbourhoodOf(d, piece);
+  // From where the outline leaves the origin (see visitCrossings).
+  const bool fromOrigin = gFrom == 0 && piece.from.still;
+  if (!fromOrigin) {
+    const SurfacePoint start = between(piece.from, piece.to, gFrom / (gFrom - gTo));
+    // At a uniform strain every meridian gives the same point.
+    if (start.t <= 0 || start.t >= 3) {
+      found = surfacePointAt(d, s, 0, start.t <= 0 ? 0 : 3);
+      return true;
+    }
+    if (solveCrossing(d, s, start, near, g, found)) return true;
+    // Again from the outline's own point across the piece there.
+    SurfacePoint on;
+    if (outlineAcross(d, s, piece, near, gFrom / (gFrom - gTo), on) && solveCrossing(d, s, on, near, g, found)) return true;
+  }
+  SurfacePoint a, b;
+  for (const auto& [low, high] :
+       {std::pair{fromOrigin ? originShare : 0.0, 1.0}, std::pair{-0.5, 1.5}, std::pair{-1.5, 2.5}}) {
+    if (!outlineAcross(d, s, piece, near, low, a) || !outlineAcross(d, s, piece, near, high, b)) continue;
+    const double ga = g(a), gb = g(b);
+    // On the line to rounding: a corner of the domain, where a flat patch
+    // (every bar yielded, every plane one point) meets the rest.
+    if (std::fabs(ga) <= 1e-13 || std::fabs(gb) <= 1e-13) {
+      found = std::fabs(ga) <= std::fabs(gb) ? a : b;
+      return true;
+    }
+    if ((ga < 0) == (gb < 0)) continue;
+    bool lost = false;
+    auto value = [&](double x) {
+      lost = lost || !outlineAcross(d, s, piece, near, x, found);
+      return g(found);
+    };
+    const double share = findRoot(value, low, high, ga, gb, 1e-15, 1e-15);
+    if (lost) return false;
+    return outlineAcross(d, s, piece, near, share, found);
+  }
+  return false;
+}
+
+/// Every point of the outline where g changes sign (a zero counts as
+/// positive), with the sense of the change along the outline (+1 from
+/// negative to not). Where no force acts (plain concrete before its
+/// compressed zone opens) the point is the origin whatever the plane, and g
+/// of a ray vanishes there: the outline's sign just off it counts instead.
+/// False where a crossing could not be found to rounding; for a ray
+/// (`rayOnly`), one well behind its origin does not matter.
+template <typename G, typename Take>
+bool visitCrossings(const BiaxialDomain& d, const Plane& s, const std::vector<OutlinePiece>& outline, bool rayOnly, G&& g,
+                    Take&& take) {
+  struct Crossing {
+    SurfacePoint at;
+    int sense;
+  };
+  std::vector<Crossing> crossings;
+  for (const OutlinePiece& piece : outline) {
+    double gFrom = g(piece.from), gTo = g(piece.to);
+    const bool fromOrigin = gFrom == 0 && piece.from.still;
+    const bool toOrigin = gTo == 0 && piece.to.still;
+    if (fromOrigin && toOrigin) continue;
+    OutlinePiece run = piece;
+    int turn = 1;
+    if (toOrigin) std::swap(run.from, run.to), std::swap(gFrom, gTo), turn = -1;
+    if (fromOrigin || toOrigin) {
+      SurfacePoint near;
+      // No outline leaves the origin here: the plane only touches the domain there.
+      if (!outlineAcross(d, s, run, neighbourhoodOf(d, run), originShare, near)) continue;
+      const double gNear = g(near);
+      if (gNear == 0 || (gNear < 0) == (gTo < 0)) continue;
+      gFrom = 0;
+      SurfacePoint found;
+      if (!refineCrossing(d, s, run, gFrom, gTo, g, found)) return false;
+      crossings.push_back({found, (gNear < 0 ? 1 : -1) * turn});
+      continue;
+    }
+    if ((gFrom < 0) == (gTo < 0)) continue;
+    SurfacePoint found;
+    if (!refineCrossing(d, s, piece, gFrom, gTo, g, found)) {
+      // A twentieth of the domain behind the origin, with the piece that led to it.
+      if (rayOnly && piece.from.along < -0.05 && piece.to.along < -0.05) continue;
+      return false;
+    }
+    crossings.push_back({found, gFrom < 0 ? 1 : -1});
+  }
+  // Pieces of the grid's outline that lead to one crossing of the surface's:
+  // a pair of opposite senses is a fold of the grid's outline alone.
+  auto same = [](const SurfacePoint& a, const SurfacePoint& b) {
+    const double turn = std::remainder(a.theta - b.theta, 2 * std::numbers::pi);
+    return std::fabs(a.t - b.t) <= 1e-9 && (std::fabs(turn) <= 1e-9 || a.t <= 0 || a.t >= 3);
+  };
+  for (size_t i = 0; i < crossings.size(); ++i) {
+    if (crossings[i].sense == 0) continue;
+    for (size_t j = i + 1; j < crossings.size(); ++j) {
+      if (crossings[j].sense == 0 || !same(crossings[i].at, crossings[j].at)) continue;
+      if (crossings[j].sense != crossings[i].sense) crossings[i].sense = 0;
+      crossings[j].sense = 0;
+      break;
+    }
+  }
+  for (const Crossing& c : crossings)
+    if (c.sense != 0) take(c.at, c.sense);
+  return true;
+}
+
+/// Where the line of the plane crosses the outline: every point where it is
+/// off the line changes sign, with that change's sense. False where one
+/// could not be found to rounding.
+template <typename Take>
+bool visitLineCrossings(const BiaxialDomain& d, const Plane& plane, bool rayOnly, Take&& take) {
+  return visitCrossings(d, plane, traceOutline(d, plane), rayOnly, [](const SurfacePoint& p) { return p.off; }, take);
+}
+
+DirectionalMoments momentsAlongLine(const BiaxialDomain& d, double n, double alpha) {
   DirectionalMoments m;
   if (!(n >= d.axialMin && n <= d.axialMax)) return m;
+  const Plane plane = planeThrough(d, {n, 0, 0}, {0, std::cos(alpha), std::sin(alpha)});
   m.lowest = std::numeric_limits<double>::infinity();
   m.highest = -m.lowest;
-  visitLoopCrossings(d, loop, [&](const SlicePoint& p) { return p.n - n; }, [&](const SlicePoint& p, int) {
+  const bool found = visitLineCrossings(d, plane, false, [&](const SurfacePoint& p, int) {
     m.exists = true;
-    m.lowest = std::min(m.lowest, p.r);
-    m.highest = std::max(m.highest, p.r);
+    m.lowest = std::min(m.lowest, p.along * plane.momentScale);
+    m.highest = std::max(m.highest, p.along * plane.momentScale);
   });
+  // A crossing not found: no resistance stated (no verdict rests on it).
+  if (!found) m.exists = false;
   if (!m.exists) m.lowest = m.highest = 0;
   return m;
 }
 
-double utilisationOnSlice(const BiaxialDomain& d, const SliceLoop& loop, double n, double moment) {
-  // The ray's direction made a unit vector, so that huge and tiny actions compare alike.
-  const double length = portableHypot(n, moment);
-  const double un = n / length, um = moment / length;
+double utilisationAlongRay(const BiaxialDomain& d, double n, double mx, double my) {
+  const Plane plane = planeThrough(d, {0, 0, 0}, {n, mx, my});
+  const double length = portableHypot(n / plane.axialScale, portableHypot(mx, my) / plane.momentScale);
   struct Crossing {
     double reach;
     int sense;
   };
   std::vector<Crossing> crossings;
   int total = 0;
-  visitLoopCrossings(d, loop, [&](const SlicePoint& p) { return un * p.r - um * p.n; },
-                     [&](const SlicePoint& p, int sense) {
-                       const double reach = un * p.n + um * p.r;
-                       if (!(reach > 0)) return;  // on the line through the origin, but behind it
-                       crossings.push_back({reach, sense});
-                       total += sense;
-                     });
-  // The loop winds `total` times around the origin, and each crossing takes
-  // its sense off: the ray is outside from the first crossing after which it
-  // winds no more.
+  const bool found = visitLineCrossings(d, plane, true, [&](const SurfacePoint& p, int sense) {
+    // Behind the origin, or at it to rounding (the apex of plain concrete's domain).
+    if (!(p.along > 1e-12)) return;
+    crossings.push_back({p.along, sense});
+    total += sense;
+  });
+  // A crossing not found: no utilisation (no verdict rests on it).
+  if (!found) return std::numeric_limits<double>::quiet_NaN();
+  // The outline winds `total` times around the origin, and each crossing
+  // takes its sense off: the ray is outside from the first crossing after
+  // which it winds no more.
   std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.reach < b.reach; });
   int winding = total;
   for (const Crossing& c : crossings) {
@@ -462,15 +797,12 @@ double utilisationOnSlice(const BiaxialDomain& d, const SliceLoop& loop, double 
   return std::numeric_limits<double>::infinity();
 }
 
-double directionOf(double mx, double my) {
-  return mx != 0 || my != 0 ? std::atan2(my, mx) : 0;
-}
+double directionOf(double mx, double my) { return mx != 0 || my != 0 ? std::atan2(my, mx) : 0; }
 
 }  // namespace
 
 DirectionalMoments momentsAlong(const BiaxialDomain& d, double n, double alpha) {
-  if (!(n >= d.axialMin && n <= d.axialMax)) return {};
-  return momentsOnSlice(d, traceSlice(d, alpha), n);
+  return momentsAlongLine(d, n, alpha);
 }
 
 double biaxialUtilisation(const BiaxialDomain& d, double n, double mx, double my) {
@@ -483,9 +815,7 @@ BiaxialCheck checkBiaxially(const BiaxialDomain& d, double n, double mx, double 
     c.utilisation = std::numeric_limits<double>::quiet_NaN();
     return c;
   }
-  const double moment = portableHypot(mx, my);
-  const SliceLoop loop = traceSlice(d, directionOf(mx, my));
-  c.moments = momentsOnSlice(d, loop, n);
-  c.utilisation = n == 0 && moment == 0 ? 0 : utilisationOnSlice(d, loop, n, moment);
+  c.moments = momentsAlongLine(d, n, directionOf(mx, my));
+  c.utilisation = n == 0 && mx == 0 && my == 0 ? 0 : utilisationAlongRay(d, n, mx, my);
   return c;
 }

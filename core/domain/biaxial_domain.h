@@ -5,8 +5,11 @@
 
 #include "domain/plane_integration.h"
 
-/// The most samples a meridian gets.
+#include <vector>
+
+/// The most samples a meridian gets, and how many evenly spread meridians the prepared grid has.
 constexpr int maxSliceSamples = 24;
+constexpr int gridMeridians = 16;
 
 /// A section ready for its searches: the geometry about its reference
 /// point, the materials, the extent of the section and of its bars.
@@ -14,12 +17,15 @@ struct BiaxialDomain {
   SectionGeometry geometry;  ///< about the reference point
   MaterialModel material;
   bool anySteel = false;
-  bool pointSymmetric = false;  ///< the section turned half a turn about the reference point is itself
+  int symmetryOrder = 1;  ///< the section turned by this part of a turn (of 16, 8, 4, 2) about the reference point is itself
   double axialMax = 0, axialMin = 0;  ///< NRd,max and NRd,min [kN]
   double axialTension = 0, axialCompression = 0;  ///< N at each meridian's ends: its first plane and uniform εc2
   double size = 0;  ///< the N range or a bound on |M|, the larger: the scale of the tolerances
+  double momentBound = 0;  ///< every part at its largest stress, at its distance from the reference point [kN·m]
   double samples[maxSliceSamples] = {};  ///< where each meridian is sampled, from 0 to 3
   int sampleCount = 0;
+  std::vector<double> meridians;  ///< the grid's, from 0 to 2π: evenly spread (`gridMeridians`) and at the creases
+  std::vector<SectionForces> grid;  ///< the forces at meridian k and sample j: [k·sampleCount + j]
 };
 
 BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point reference, const MaterialModel& material);
