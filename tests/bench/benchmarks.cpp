@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <numbers>
 #include <random>
 #include <thread>
 
@@ -115,6 +116,16 @@ void BM_BiaxialActionsColumn(benchmark::State& state) { biaxialActions(state, co
 BENCHMARK(BM_BiaxialActionsColumn)->Unit(benchmark::kMillisecond);
 void BM_BiaxialActionsHollowPile(benchmark::State& state) { biaxialActions(state, hollowPileFile); }
 BENCHMARK(BM_BiaxialActionsHollowPile)->Unit(benchmark::kMillisecond);
+
+/// One Mx-My contour at one N: MRd along 360 directions, the section prepared once.
+void BM_BiaxialContourColumn(benchmark::State& state) {
+  const NamedSection section = drawnSection(columnFile);
+  for (auto _ : state) {
+    const BiaxialDomain d = prepareBiaxialDomain(section.geometry, section.reference, c30B450C());
+    for (int k = 0; k < 360; ++k) benchmark::DoNotOptimize(momentsAlong(d, -1500, k * std::numbers::pi / 180));
+  }
+}
+BENCHMARK(BM_BiaxialContourColumn)->Unit(benchmark::kMillisecond);
 
 // What the batch works out once per section: nodes, exact domain, the nodes' η.
 void BM_AssessResistance(benchmark::State& state) {
