@@ -1,0 +1,480 @@
+// Where a line of the N-Mx-My space crosses the domain of a section as
+// drawn: MRd± along a direction at NEd, and η along the ray through an action.
+#include "domain/biaxial_planes.h"
+
+#include "base/portable_math.h"
+#include "base/root_finding.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+/// A plane of the N-Mx-My space that holds the line searched (through
+/// `origin` along `along`) and a second direction `off`, tilted away from
+/// the N axis so that no plane of symmetry of a section is ever it (there
+/// the moment would lie in the plane along whole meridians). In scaled units:
+/// N over the domain's N range, moments over the bound on them.
+struct Plane {
+  double origin[3] = {};
+  double along[3] = {}, off[3] = {}, normal[3] = {};
+  double axialScale = 1, momentScale = 1;
+  double inverseAxialScale = 1, inverseMomentScale = 1;
+};
+
+/// A point of the surface of ultimate planes: its meridian θ, its parameter
+/// t, and where it lies against the plane: how far along the line and off it
+/// in the plane, and across the plane (zero in it). `still` where no force
+/// acts at all (plain concrete before its compressed zone opens).
+struct SurfacePoint {
+  double theta = 0, t = 0;
+  double along = 0, off = 0, across = 0;
+  bool still = false;
+};
+
+SurfacePoint readInPlane(const Plane& p, double theta, double t, const SectionForces& f) {
+  const double x[3] = {f.axialForce * p.inverseAxialScale - p.origin[0], f.momentX * p.inverseMomentScale - p.origin[1],
+                       f.momentY * p.inverseMomentScale - p.origin[2]};
+  auto dot = [&](const double (&v)[3]) { return x[0] * v[0] + x[1] * v[1] + x[2] * v[2]; };
+  return {theta, t, dot(p.along), dot(p.off), dot(p.normal), f.axialForce == 0 && f.momentX == 0 && f.momentY == 0};
+}
+
+/// The plane through `point` holding `direction` (both in kN and kN·m).
+Plane planeThrough(const BiaxialDomain& d, const std::array<double, 3>& point, const std::array<double, 3>& direction) {
+  Plane p;
+  p.axialScale = d.axialMax - d.axialMin > 0 ? d.axialMax - d.axialMin : d.size;
+  p.momentScale = d.momentBound > 0 ? d.momentBound : d.size;
+  p.inverseAxialScale = 1 / p.axialScale, p.inverseMomentScale = 1 / p.momentScale;
+  const double scales[3] = {p.axialScale, p.momentScale, p.momentScale};
+  double length = 0;
+  for (int i = 0; i < 3; ++i) {
+    p.origin[i] = point[i] / scales[i];
+    p.along[i] = direction[i] / scales[i];
+    length += p.along[i] * p.along[i];
+  }
+  length = std::sqrt(length);
+  for (double& v : p.along) v /= length;
+  // A fixed direction out of every axis plane, or another where the line runs near it.
+  double tilt[3] = {0.5257, 0.6129, 0.5903};
+  if (std::fabs(tilt[0] * p.along[0] + tilt[1] * p.along[1] + tilt[2] * p.along[2]) > 0.9) tilt[1] = -tilt[1];
+  const double share = tilt[0] * p.along[0] + tilt[1] * p.along[1] + tilt[2] * p.along[2];
+  double offLength = 0;
+  for (int i = 0; i < 3; ++i) {
+    p.off[i] = tilt[i] - share * p.along[i];
+    offLength += p.off[i] * p.off[i];
+  }
+  offLength = std::sqrt(offLength);
+  for (double& v : p.off) v /= offLength;
+  p.normal[0] = p.along[1] * p.off[2] - p.along[2] * p.off[1];
+  p.normal[1] = p.along[2] * p.off[0] - p.along[0] * p.off[2];
+  p.normal[2] = p.along[0] * p.off[1] - p.along[1] * p.off[0];
+  return p;
+}
+
+SurfacePoint surfacePointAt(const BiaxialDomain& d, const Plane& s, double theta, double t) {
+  return readInPlane(s, theta, t, forcesOf(d, planeOn(d, meridianAt(d, theta), t)));
+}
+
+/// A piece of the slice's outline across one triangle of the grid, from
+/// `from` to `to` with the moments turned one way across α on its left (an
+/// orientation that every piece shares): its ends on the triangle's edges,
+/// their forces interpolated.
+struct OutlinePiece {
+  SurfacePoint from, to;
+};
+
+SurfacePoint between(const SurfacePoint& a, const SurfacePoint& b, double share) {
+  if (share == 0) return a;
+  if (share == 1) return b;
+  auto mix = [&](double x, double y) { return x + share * (y - x); };
+  return {mix(a.theta, b.theta), mix(a.t, b.t), mix(a.along, b.along), mix(a.off, b.off), 0, false};
+}
+
+/// The outline of the slice on the grid: where the moment across α changes
+/// sign, triangle by triangle (a zero counts as positive), linear in each.
+std::vector<OutlinePiece> traceOutline(const BiaxialDomain& d, const Plane& s) {
+  std::vector<OutlinePiece> pieces;
+  const int count = d.sampleCount, meridians = static_cast<int>(d.meridians.size());
+  // The moment across the plane at every node first (its sign is all most cells need).
+  const double toNormal[3] = {s.normal[0] * s.inverseAxialScale, s.normal[1] * s.inverseMomentScale,
+                              s.normal[2] * s.inverseMomentScale};
+  const double offset = s.origin[0] * s.normal[0] + s.origin[1] * s.normal[1] + s.origin[2] * s.normal[2];
+  std::vector<double> across(d.grid.size());
+  for (size_t i = 0; i < d.grid.size(); ++i) {
+    const SectionForces& f = d.grid[i];
+    across[i] = f.axialForce * toNormal[0] + f.momentX * toNormal[1] + f.momentY * toNormal[2] - offset;
+  }
+  auto node = [&](int k, int j) {
+    const int wrapped = k % meridians;
+    const double theta = d.meridians[wrapped] + (k >= meridians ? 2 * std::numbers::pi : 0);
+    SurfacePoint p = readInPlane(s, theta, d.samples[j], d.grid[wrapped * count + j]);
+    p.across = across[wrapped * count + j];  // the very value the cells were sorted by
+    return p;
+  };
+  auto addTriangle = [&](const SurfacePoint (&v)[3]) {
+    SurfacePoint down{}, up{};
+    int found = 0;
+    for (int e = 0; e < 3; ++e) {
+      const SurfacePoint& p = v[e];
+      const SurfacePoint& q = v[(e + 1) % 3];
+      const bool positiveP = p.across >= 0, positiveQ = q.across >= 0;
+      if (positiveP == positiveQ) continue;
+      // Worked out from the edge's lower end either way, so that the two
+      // triangles that share the edge get the very same point.
+      const bool lower = p.theta < q.theta || (p.theta == q.theta && p.t < q.t);
+      const SurfacePoint& first = lower ? p : q;
+      const SurfacePoint& second = lower ? q : p;
+      (positiveP ? down : up) = between(first, second, first.across / (first.across - second.across));
+      ++found;
+    }
+    // Counterclockwise round the triangle, from the edge where the moment turns negative to where it turns back.
+    if (found == 2) pieces.push_back({down, up});
+  };
+  for (int k = 0; k < meridians; ++k) {
+    const int next = (k + 1) % meridians;
+    for (int j = 0; j + 1 < count; ++j) {
+      const bool sign = across[k * count + j] >= 0;
+      if ((across[next * count + j] >= 0) == sign && (across[next * count + j + 1] >= 0) == sign &&
+          (across[k * count + j + 1] >= 0) == sign)
+        continue;
+      const SurfacePoint c0 = node(k, j), c1 = node(k + 1, j), c2 = node(k + 1, j + 1), c3 = node(k, j + 1);
+      addTriangle({c0, c1, c2});
+      addTriangle({c0, c2, c3});
+    }
+  }
+  return pieces;
+}
+
+/// Where a crossing found from a piece of the outline may lie: the piece's
+/// cells of the grid and those around them (farther, Newton's method has
+/// found another crossing). Lengths across it are measured in cells.
+struct Neighbourhood {
+  double thetaLow = 0, thetaHigh = 0, tLow = 0, tHigh = 0;
+  double rowSpacing = 1;  ///< of the piece's own cell [t]
+};
+
+Neighbourhood neighbourhoodOf(const BiaxialDomain& d, const OutlinePiece& piece) {
+  Neighbourhood n;
+  n.thetaLow = std::min(piece.from.theta, piece.to.theta) - 2 * gridStep;
+  n.thetaHigh = std::max(piece.from.theta, piece.to.theta) + 2 * gridStep;
+  const double low = std::min(piece.from.t, piece.to.t), high = std::max(piece.from.t, piece.to.t);
+  int below = 0, above = d.sampleCount - 1;
+  while (below + 1 < d.sampleCount && d.samples[below + 1] <= low) ++below;
+  while (above > 0 && d.samples[above - 1] >= high) --above;
+  if (above == below) above = std::min(below + 1, d.sampleCount - 1), below = std::max(above - 1, 0);
+  n.rowSpacing = (d.samples[above] - d.samples[below]) / (above - below);
+  n.tLow = d.samples[std::max(below - 2, 0)];
+  n.tHigh = d.samples[std::min(above + 2, d.sampleCount - 1)];
+  return n;
+}
+
+bool isWithin(const Neighbourhood& n, double theta, double t) {
+  return theta >= n.thetaLow && theta <= n.thetaHigh && t >= n.tLow && t <= n.tHigh;
+}
+
+/// Newton's method on θ and t together from `start`: the point where the
+/// moment lies along α and g vanishes, to rounding. The Jacobian by
+/// differences, then Broyden's updates; a step that does not lessen the
+/// residual is halved, and where halving does not help the Jacobian is
+/// worked out afresh. False where it does not settle within the
+/// neighbourhood (a crease, a flat patch, a crossing too near another).
+template <typename G>
+bool solveCrossing(const BiaxialDomain& d, const Plane& s, SurfacePoint start, const Neighbourhood& near, G& g,
+                   SurfacePoint& found) {
+  double theta = start.theta, t = start.t;
+  SurfacePoint p = surfacePointAt(d, s, theta, t);
+  double r1 = p.across, r2 = g(p);
+  double j11 = 0, j12 = 0, j21 = 0, j22 = 0;
+  auto differences = [&]() {
+    // Inwards from the ends of t.
+    const double dTheta = 1e-7, dT = t < 1.5 ? 1e-7 : -1e-7;
+    const SurfacePoint pTheta = surfacePointAt(d, s, theta + dTheta, t), pT = surfacePointAt(d, s, theta, t + dT);
+    j11 = (pTheta.across - r1) / dTheta, j12 = (pT.across - r1) / dT;
+    j21 = (g(pTheta) - r2) / dTheta, j22 = (g(pT) - r2) / dT;
+  };
+  differences();
+  bool fresh = true;
+  const double small = 1e-15;
+  for (int i = 0; i < 40; ++i) {
+    if (std::fabs(r1) <= small && std::fabs(r2) <= small) {
+      found = p;
+      return true;
+    }
+    const double determinant = j11 * j22 - j12 * j21;
+    if (!(std::fabs(determinant) > 0) || !std::isfinite(determinant)) return false;
+    double stepTheta = -(j22 * r1 - j12 * r2) / determinant, stepT = -(j11 * r2 - j21 * r1) / determinant;
+    // Within a cell at a time (a nearly singular Jacobian asks for huge steps).
+    const double reach = std::max(std::fabs(stepTheta) / gridStep, std::fabs(stepT) / near.rowSpacing);
+    if (reach > 1) stepTheta /= reach, stepT /= reach;
+    const double residual = r1 * r1 + r2 * r2;
+    SurfacePoint next;
+    double value = 0;
+    bool lessened = false, tiny = false;
+    for (int halving = 0; halving < 12 && !lessened; ++halving, stepTheta /= 2, stepT /= 2) {
+      if (!isWithin(near, theta + stepTheta, t + stepT)) continue;
+      next = surfacePointAt(d, s, theta + stepTheta, t + stepT);
+      value = g(next);
+      tiny = std::fabs(stepTheta) <= 1e-14 && std::fabs(stepT) <= 1e-14;
+      lessened = next.across * next.across + value * value < residual || tiny;
+    }
+    if (!lessened) {
+      // On a crease (where the most compressed corner changes) the residual
+      // stops falling at the rounding of the kink: close enough is found.
+      if (std::fabs(r1) <= 1e-11 && std::fabs(r2) <= 1e-11) {
+        found = p;
+        return true;
+      }
+      if (fresh) return false;
+      differences();  // the updates have drifted: afresh
+      fresh = true;
+      continue;
+    }
+    stepTheta *= 2, stepT *= 2;  // the step taken
+    theta = next.theta, t = next.t;
+    // Broyden's update: the Jacobian corrected by what the step found.
+    const double change1 = next.across - r1, change2 = value - r2;
+    p = next, r1 = next.across, r2 = value;
+    const double length = stepTheta * stepTheta + stepT * stepT;
+    if (length > 0) {
+      const double miss1 = (change1 - j11 * stepTheta - j12 * stepT) / length;
+      const double miss2 = (change2 - j21 * stepTheta - j22 * stepT) / length;
+      j11 += miss1 * stepTheta, j12 += miss1 * stepT;
+      j21 += miss2 * stepTheta, j22 += miss2 * stepT;
+    }
+    fresh = false;
+    if (tiny) {
+      found = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+/// The outline's point across the piece at `share` along it: along the
+/// piece's normal (in cells), bracketed outwards from the piece by steps
+/// from a sixteenth of a cell, then by Brent's method to rounding. False
+/// where the moment across α keeps its sign within a cell either side.
+bool outlineAcross(const BiaxialDomain& d, const Plane& s, const OutlinePiece& piece, const Neighbourhood& near,
+                   double share, SurfacePoint& out) {
+  const SurfacePoint base = between(piece.from, piece.to, share);
+  // The normal in cells: θ by the grid's step, t by the piece's row spacing.
+  const double alongTheta = (piece.to.theta - piece.from.theta) / gridStep;
+  const double alongT = (piece.to.t - piece.from.t) / near.rowSpacing;
+  const double length = std::hypot(alongTheta, alongT);
+  if (!(length > 0)) return false;
+  const double normalTheta = -alongT / length * gridStep, normalT = alongTheta / length * near.rowSpacing;
+  auto at = [&](double y) {
+    return surfacePointAt(d, s, base.theta + y * normalTheta, std::clamp(base.t + y * normalT, 0.0, 3.0));
+  };
+  const SurfacePoint here = at(0);
+  if (here.across == 0) {
+    out = here;
+    return true;
+  }
+  for (double step = 1.0 / 16; step <= 1; step *= 2)
+    for (double sense : {1.0, -1.0}) {
+      const SurfacePoint there = at(sense * step);
+      if ((there.across < 0) == (here.across < 0)) continue;
+      SurfacePoint last = there;
+      auto across = [&](double y) { return (last = at(y)).across; };
+      const double y = findRoot(across, 0.0, sense * step, here.across, there.across, 1e-15, 1e-15);
+      out = at(y);
+      return true;
+    }
+  return false;
+}
+
+/// How far along a piece from the origin the outline's sign is read.
+constexpr double originShare = 1e-6;
+
+/// The crossing on a piece of the outline where g changes sign, to rounding:
+/// by Newton's method from where the piece's ends put it; else by Brent's
+/// method along the piece (and further along it either way, where the piece
+/// placed the crossing off), each point taken across onto the outline. False
+/// where neither finds it.
+template <typename G>
+bool refineCrossing(const BiaxialDomain& d, const Plane& s, const OutlinePiece& piece, double gFrom, double gTo, G& g,
+                    SurfacePoint& found) {
+  const Neighbourhood near = neighbourhoodOf(d, piece);
+  // From where the outline leaves the origin (see visitCrossings).
+  const bool fromOrigin = gFrom == 0 && piece.from.still;
+  if (!fromOrigin) {
+    const SurfacePoint start = between(piece.from, piece.to, gFrom / (gFrom - gTo));
+    // At a uniform strain every meridian gives the same point.
+    if (start.t <= 0 || start.t >= 3) {
+      found = surfacePointAt(d, s, 0, start.t <= 0 ? 0 : 3);
+      return true;
+    }
+    if (solveCrossing(d, s, start, near, g, found)) return true;
+    // Again from the outline's own point across the piece there.
+    SurfacePoint on;
+    if (outlineAcross(d, s, piece, near, gFrom / (gFrom - gTo), on) && solveCrossing(d, s, on, near, g, found)) return true;
+  }
+  SurfacePoint a, b;
+  for (const auto& [low, high] :
+       {std::pair{fromOrigin ? originShare : 0.0, 1.0}, std::pair{-0.5, 1.5}, std::pair{-1.5, 2.5}}) {
+    if (!outlineAcross(d, s, piece, near, low, a) || !outlineAcross(d, s, piece, near, high, b)) continue;
+    const double ga = g(a), gb = g(b);
+    // On the line to rounding: a corner of the domain, where a flat patch
+    // (every bar yielded, every plane one point) meets the rest.
+    if (std::fabs(ga) <= 1e-13 || std::fabs(gb) <= 1e-13) {
+      found = std::fabs(ga) <= std::fabs(gb) ? a : b;
+      return true;
+    }
+    if ((ga < 0) == (gb < 0)) continue;
+    bool lost = false;
+    auto value = [&](double x) {
+      lost = lost || !outlineAcross(d, s, piece, near, x, found);
+      return g(found);
+    };
+    const double share = findRoot(value, low, high, ga, gb, 1e-15, 1e-15);
+    if (lost) return false;
+    return outlineAcross(d, s, piece, near, share, found);
+  }
+  return false;
+}
+
+/// Every point of the outline where g changes sign (a zero counts as
+/// positive), with the sense of the change along the outline (+1 from
+/// negative to not). Where no force acts (plain concrete before its
+/// compressed zone opens) the point is the origin whatever the plane, and g
+/// of a ray vanishes there: the outline's sign just off it counts instead.
+/// False where a crossing could not be found to rounding; for a ray
+/// (`rayOnly`), one well behind its origin does not matter.
+template <typename G, typename Take>
+bool visitCrossings(const BiaxialDomain& d, const Plane& s, const std::vector<OutlinePiece>& outline, bool rayOnly, G&& g,
+                    Take&& take) {
+  struct Crossing {
+    SurfacePoint at;
+    int sense;
+  };
+  std::vector<Crossing> crossings;
+  for (const OutlinePiece& piece : outline) {
+    double gFrom = g(piece.from), gTo = g(piece.to);
+    const bool fromOrigin = gFrom == 0 && piece.from.still;
+    const bool toOrigin = gTo == 0 && piece.to.still;
+    if (fromOrigin && toOrigin) continue;
+    OutlinePiece run = piece;
+    int turn = 1;
+    if (toOrigin) std::swap(run.from, run.to), std::swap(gFrom, gTo), turn = -1;
+    if (fromOrigin || toOrigin) {
+      SurfacePoint near;
+      // No outline leaves the origin here: the plane only touches the domain there.
+      if (!outlineAcross(d, s, run, neighbourhoodOf(d, run), originShare, near)) continue;
+      const double gNear = g(near);
+      if (gNear == 0 || (gNear < 0) == (gTo < 0)) continue;
+      gFrom = 0;
+      SurfacePoint found;
+      if (!refineCrossing(d, s, run, gFrom, gTo, g, found)) return false;
+      crossings.push_back({found, (gNear < 0 ? 1 : -1) * turn});
+      continue;
+    }
+    if ((gFrom < 0) == (gTo < 0)) continue;
+    SurfacePoint found;
+    if (!refineCrossing(d, s, piece, gFrom, gTo, g, found)) {
+      // A twentieth of the domain behind the origin, with the piece that led to it.
+      if (rayOnly && piece.from.along < -0.05 && piece.to.along < -0.05) continue;
+      return false;
+    }
+    crossings.push_back({found, gFrom < 0 ? 1 : -1});
+  }
+  // Pieces of the grid's outline that lead to one crossing of the surface's:
+  // a pair of opposite senses is a fold of the grid's outline alone.
+  auto same = [](const SurfacePoint& a, const SurfacePoint& b) {
+    const double turn = std::remainder(a.theta - b.theta, 2 * std::numbers::pi);
+    return std::fabs(a.t - b.t) <= 1e-9 && (std::fabs(turn) <= 1e-9 || a.t <= 0 || a.t >= 3);
+  };
+  for (size_t i = 0; i < crossings.size(); ++i) {
+    if (crossings[i].sense == 0) continue;
+    for (size_t j = i + 1; j < crossings.size(); ++j) {
+      if (crossings[j].sense == 0 || !same(crossings[i].at, crossings[j].at)) continue;
+      if (crossings[j].sense != crossings[i].sense) crossings[i].sense = 0;
+      crossings[j].sense = 0;
+      break;
+    }
+  }
+  for (const Crossing& c : crossings)
+    if (c.sense != 0) take(c.at, c.sense);
+  return true;
+}
+
+/// Where the line of the plane crosses the outline: every point where it is
+/// off the line changes sign, with that change's sense. False where one
+/// could not be found to rounding.
+template <typename Take>
+bool visitLineCrossings(const BiaxialDomain& d, const Plane& plane, bool rayOnly, Take&& take) {
+  return visitCrossings(d, plane, traceOutline(d, plane), rayOnly, [](const SurfacePoint& p) { return p.off; }, take);
+}
+
+DirectionalMoments momentsAlongLine(const BiaxialDomain& d, double n, double alpha) {
+  DirectionalMoments m;
+  if (!(n >= d.axialMin && n <= d.axialMax)) return m;
+  const Plane plane = planeThrough(d, {n, 0, 0}, {0, std::cos(alpha), std::sin(alpha)});
+  m.lowest = std::numeric_limits<double>::infinity();
+  m.highest = -m.lowest;
+  const bool found = visitLineCrossings(d, plane, false, [&](const SurfacePoint& p, int) {
+    m.exists = true;
+    m.lowest = std::min(m.lowest, p.along * plane.momentScale);
+    m.highest = std::max(m.highest, p.along * plane.momentScale);
+  });
+  // A crossing not found: no resistance stated (no verdict rests on it).
+  if (!found) m.exists = false;
+  if (!m.exists) m.lowest = m.highest = 0;
+  return m;
+}
+
+double utilisationAlongRay(const BiaxialDomain& d, double n, double mx, double my) {
+  const Plane plane = planeThrough(d, {0, 0, 0}, {n, mx, my});
+  const double length = portableHypot(n / plane.axialScale, portableHypot(mx, my) / plane.momentScale);
+  struct Crossing {
+    double reach;
+    int sense;
+  };
+  std::vector<Crossing> crossings;
+  int total = 0;
+  const bool found = visitLineCrossings(d, plane, true, [&](const SurfacePoint& p, int sense) {
+    // Behind the origin, or at it to rounding (the apex of plain concrete's domain).
+    if (!(p.along > 1e-12)) return;
+    crossings.push_back({p.along, sense});
+    total += sense;
+  });
+  // A crossing not found: no utilisation (no verdict rests on it).
+  if (!found) return std::numeric_limits<double>::quiet_NaN();
+  // The outline winds `total` times around the origin, and each crossing
+  // takes its sense off: the ray is outside from the first crossing after
+  // which it winds no more.
+  std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.reach < b.reach; });
+  int winding = total;
+  for (const Crossing& c : crossings) {
+    winding -= c.sense;
+    if (winding == 0) return length / c.reach;
+  }
+  return std::numeric_limits<double>::infinity();
+}
+
+double directionOf(double mx, double my) { return mx != 0 || my != 0 ? std::atan2(my, mx) : 0; }
+
+}  // namespace
+
+DirectionalMoments momentsAlong(const BiaxialDomain& d, double n, double alpha) {
+  return momentsAlongLine(d, n, alpha);
+}
+
+double biaxialUtilisation(const BiaxialDomain& d, double n, double mx, double my) {
+  return checkBiaxially(d, n, mx, my).utilisation;
+}
+
+BiaxialCheck checkBiaxially(const BiaxialDomain& d, double n, double mx, double my) {
+  BiaxialCheck c;
+  if (!std::isfinite(n) || !std::isfinite(mx) || !std::isfinite(my)) {
+    c.utilisation = std::numeric_limits<double>::quiet_NaN();
+    return c;
+  }
+  c.moments = momentsAlongLine(d, n, directionOf(mx, my));
+  c.utilisation = n == 0 && mx == 0 && my == 0 ? 0 : utilisationAlongRay(d, n, mx, my);
+  return c;
+}
