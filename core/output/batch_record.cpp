@@ -2,7 +2,6 @@
 
 #include "base/text_encoding.h"
 
-#include "input/section_file.h"
 
 #include <charconv>
 #include <cmath>
@@ -118,11 +117,6 @@ std::string neutralisedFormula(std::string_view text) {
   return std::string(text);
 }
 
-Verdict verdictOf(const BatchRecord& r) {
-  if (!r.resistance || !r.error.empty()) return Verdict::error;
-  return r.check.verified ? Verdict::verified : Verdict::notVerified;
-}
-
 const VerdictWords& verdictWords(Verdict v) {
   static constexpr VerdictWords words[] = {
       {"verificata", "verificata", "verificata"},
@@ -144,10 +138,6 @@ std::string shortestNumber(double value) {
   std::string out;
   appendNumber(out, value, "");
   return out;
-}
-
-std::string recordPlace(const BatchRecord& r) {
-  return isTableRow(r) ? r.source + ", riga " + std::to_string(r.row) : r.source;
 }
 
 namespace {
@@ -430,95 +420,6 @@ std::string textSummary(const BatchCounts& c) {
 std::string unsafeNodeWarning(const UnsafeNode& node) {
   const std::string eta = fixed(node.utilisation, 6);
   return "il nodo " + std::to_string(node.node) + " \xc3\xa8 fuori dal dominio esatto (\xce\xb7 = " + eta + ")";
-}
-
-namespace {
-
-/// What stops a record's materials: a number they need that the row lacks,
-/// a number out of its range, or the materials themselves; else empty, and
-/// `materials` resolved. `read` are the numbers read, `needed` those the
-/// materials need of them.
-std::string materialsProblem(const SectionData& section, const MaterialChoice& choice, unsigned needed, unsigned read,
-                             MaterialsResult& materials) {
-  std::string missing;
-  for (int k = 0; k < sectionFieldCount; ++k)
-    if ((needed >> k & 1u) && !(read >> k & 1u) && sectionFields[k].column)
-      missing += std::string(missing.empty() ? "" : ", ") + sectionFields[k].column;
-  if (!missing.empty())
-    return "valore mancante per " + missing +
-           (choice.code == DesignCode::file ? ": richiesto dai parametri del file (senza norma)"
-                                            : ": richiesto dai materiali della riga");
-  if (SectionCheck soundness = checkSectionSoundness(section, read); soundness.soundness == SectionSoundness::unsound)
-    return soundness.problem;
-  materials = resolveMaterials(section, choice);
-  return materials.resolved ? std::string() : materials.problem;
-}
-
-}  // namespace
-
-SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, const MaterialChoice& choice,
-                                  ResistanceCache& cache, unsigned readNumbers) {
-  SectionOutcome outcome;
-  r.nEd = section.designAxialForce;
-  r.mEd = section.designMoment;
-  r.hasActions = true;
-  // What the row's materials need and the table left out: named, never taken as 0.
-  MaterialsResult materials;
-  outcome.problem = materialsProblem(section, choice, neededSectionNumbers(choice), readNumbers, materials);
-  if (!outcome.problem.empty()) {
-    r.error = recordPlace(r) + ": " + outcome.problem;
-    return outcome;
-  }
-  r.materials = std::make_shared<const MaterialsUsed>(materials.used);
-  // The twelve nodes are the file's own model's: a code's section has none.
-  const bool withNodes = materials.used.code == DesignCode::file;
-  if (!cache.resistance || cache.resistance->hasNodes != withNodes || !haveSameResistance(cache.section, section) ||
-      !haveSameMaterials(cache.material, materials.used.model)) {
-    cache.resistance =
-        std::make_shared<const SectionResistance>(assessResistance(section, materials.used.model, withNodes));
-    cache.section = section;
-    cache.material = materials.used.model;
-    outcome.freshResistance = true;
-  }
-  r.resistance = cache.resistance;
-  r.check = checkActions(*r.resistance, r.nEd, r.mEd);
-  return outcome;
-}
-
-SectionOutcome checkDrawnRecord(BatchRecord& r, const SectionData& section, const NamedSection& drawn,
-                                MaterialChoice choice, DrawnCache& cache, unsigned readNumbers, double myEd) {
-  SectionOutcome outcome;
-  r.nEd = section.designAxialForce;
-  r.mEd = section.designMoment;
-  r.myEd = myEd;
-  r.hasActions = true;
-  r.drawnSection = drawn.name;
-  // The geometry is the file's: of the row's numbers, the materials' alone.
-  MaterialsResult materials;
-  outcome.problem = !drawn.problem.empty()
-                        ? "sezione " + drawn.name + ": " + drawn.problem
-                        : materialsProblem(section, choice, neededSectionNumbers(choice) & ~rectangleNumbers(),
-                                           readNumbers & ~rectangleNumbers(), materials);
-  if (!outcome.problem.empty()) {
-    r.error = recordPlace(r) + ": " + outcome.problem;
-    return outcome;
-  }
-  r.materials = std::make_shared<const MaterialsUsed>(materials.used);
-  if (!cache.resistance || cache.name != drawn.name || !haveSameMaterials(cache.material, materials.used.model)) {
-    auto resistance = std::make_shared<SectionResistance>();
-    resistance->sound = true;
-    resistance->hasNodes = false;
-    resistance->drawn = std::make_shared<const BiaxialDomain>(
-        prepareBiaxialDomain(drawn.geometry, drawn.reference, materials.used.model));
-    cache = {resistance, drawn.name, materials.used.model};
-    outcome.freshResistance = true;
-  }
-  r.resistance = cache.resistance;
-  const DrawnCheck check = checkDrawnActions(*r.resistance->drawn, r.nEd, r.mEd, r.myEd);
-  r.check.exact = check.exact;
-  r.check.verified = check.verified;
-  r.alphaEd = r.mEd == 0 && r.myEd == 0 ? std::numeric_limits<double>::quiet_NaN() : check.alpha * 180 / std::numbers::pi;
-  return outcome;
 }
 
 ActionPoint actionPointOf(const BatchRecord& r, bool numbered) {
