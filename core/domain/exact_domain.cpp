@@ -445,25 +445,6 @@ DomainNode pointOnBoundary(const ExactDomain& domain, int branch, double t) {
   return evaluatePlane(domain, plane.top, plane.bottom);
 }
 
-MaterialModel fileMaterial(const SectionData& s) {
-  const DesignStrengths strengths = designStrengths(s);
-  MaterialModel m;
-  m.fcd = strengths.concrete;
-  m.ultimateStrain = -s.concreteUltimateStrain;
-  m.fyd = strengths.steel;
-  m.steelLimit = s.steelUltimateStrain;
-  return m;
-}
-
-ConcreteLaw concreteLawOf(double fck) {
-  if (fck <= 50) return {0.002, 0.0035, 2};
-  const double ratio = (90 - fck) / 100, soft = ratio * ratio * (ratio * ratio);
-  // Near 90 MPa the formula puts εc2 above εcu2 (they cross at 89.94): the
-  // codes' table prints 2.6 and 2.6, and pivot C must not lie above the edge.
-  const double ultimate = 0.0026 + 0.035 * soft;
-  return {std::min(0.002 + 0.000085 * portablePow(fck - 50, 0.53), ultimate), ultimate, 1.4 + 23.4 * soft};
-}
-
 ExactDomain prepareExactDomain(const SectionData& s) { return prepareExactDomain(s, fileMaterial(s)); }
 
 ExactDomain prepareExactDomain(const SectionData& s, const MaterialModel& material) {
@@ -638,12 +619,6 @@ StrainPlane failurePlaneAt(const ExactDomain& domain, double n, bool highest) {
 }
 
 double barStress(const ExactDomain& domain, double strain) { return -steelStress(domain, -strain); }
-
-double bilinearSteelStress(double fyd, double hardening, double strain) {
-  const double elastic = steelModulus * strain;
-  if (hardening == 0 || !(std::fabs(elastic) > fyd)) return std::clamp(elastic, -fyd, fyd);
-  return std::copysign(fyd + hardening * (std::fabs(strain) - fyd / steelModulus), strain);
-}
 
 double radialUtilisation(const ExactDomain& domain, double n, double m, double precision) {
   if (!std::isfinite(n) || !std::isfinite(m)) return notANumber;

@@ -144,14 +144,6 @@ void addRing(const Ring& ring, Point reference, double sign, const MaterialModel
 
 }  // namespace
 
-double concreteStress(const MaterialModel& m, double strain) {
-  if (!(strain > 0)) return 0;
-  if (strain >= m.peakStrain) return m.fcd;
-  return m.fcd * (1 - portablePow(1 - strain / m.peakStrain, m.exponent));
-}
-
-double steelStressOf(const MaterialModel& m, double strain) { return bilinearSteelStress(m.fyd, m.hardening, strain); }
-
 SectionForces integratePlane(const SectionGeometry& g, Point reference, const MaterialModel& m, const PlaneStrain& plane) {
   // The concrete, from the reference point; C its compression, Cx and Cy its first moments.
   double compression = 0, momentOfX = 0, momentOfY = 0;

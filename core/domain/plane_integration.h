@@ -23,7 +23,3 @@ struct SectionForces {
 /// The forces of the plane over the gross concrete and the bars.
 SectionForces integratePlane(const SectionGeometry& geometry, Point reference, const MaterialModel& material,
                              const PlaneStrain& plane);
-
-/// A bar's or the concrete's stress at a strain [MPa], compression positive.
-double concreteStress(const MaterialModel& material, double strain);
-double steelStressOf(const MaterialModel& material, double strain);
