@@ -251,7 +251,10 @@ void visitCrossings(const ExactDomain& domain, const Line& line, double toleranc
       visit(crossing.p, k, crossing.t);
       return;
     }
-    // Half an arc that strayed by s from its chord strays at most 2s from its own.
+    // The envelope's spread is four times the stray at the middle (a
+    // parabola's), twice that for kinks: 8 × stray. An arc not yet looked at
+    // is half of one that strayed by `stray`, and half an arc strays at most
+    // twice as far from its own chord: 16 × stray.
     if (!knownMiddle && !aOn && !bOn && staysOff(std::fabs(a.f), std::fabs(b.f), 16 * stray)) return;
     const double chord = separation(a.p, b.p);
     if (chord <= tolerance || budget <= 0) {
@@ -276,6 +279,7 @@ void visitCrossings(const ExactDomain& domain, const Line& line, double toleranc
     // A stretch that lies along the line: its ends have been visited.
     if (aOn && bOn && middleOn) return;
     const bool sameSide = !middleOn && (aOn || (a.f < 0) == (middle.f < 0)) && (bOn || (b.f < 0) == (middle.f < 0));
+    // Its middle is known: four times its stray, twice that for kinks.
     if (sameSide && staysOff(std::fabs(a.f), std::fabs(b.f), 8 * stray)) return;
     self(self, k, a, middle, nullptr, stray);
     self(self, k, middle, b, nullptr, stray);
@@ -299,6 +303,7 @@ void visitCrossings(const ExactDomain& domain, const Line& line, double toleranc
     const DomainNode next{domain.searchAxial[i + 1], domain.searchMoment[i + 1]};
     const double fb = distanceFrom(line, next), gb = distanceFrom(behind, next);
     f[i + 1] = fb;
+    // The middle's stray with a margin of two for kinks: an interval farther off needs no look.
     const double stray = 2 * domain.middleStray[i];
     const bool close = std::min(std::fabs(fa), std::fabs(fb)) <= std::max(stray, tolerance);
     const bool away = std::min(ga, gb) > stray + tolerance;
