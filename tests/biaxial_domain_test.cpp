@@ -239,3 +239,22 @@ TEST(BiaxialDomain, RectanglesAgreeWithTheRectangleEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+// η scales with the action whatever its size: huge and tiny actions neither
+// overflow nor underflow on the way.
+TEST(BiaxialDomain, HugeAndTinyActionsScaleUtilisation) {
+  const BiaxialDomain column = domainOf(
+      "sezione P1\nrettangolo 400 600\nbarra -150 -250 25\nbarra 150 -250 25\nbarra -150 250 25\nbarra 150 250 25\n");
+  for (const auto& [n, mx, my] : {std::array<double, 3>{-1000, 150, -80}, {0, 1, 0}, {300, 0, 0}}) {
+    const double eta = biaxialUtilisation(column, n, mx, my);
+    ASSERT_TRUE(std::isfinite(eta));
+    for (double scale : {1e-300, 1e300}) {
+      const double scaled = biaxialUtilisation(column, scale * n, scale * mx, scale * my);
+      EXPECT_NEAR(scaled / scale, eta, 1e-12 * eta) << scale << " " << n << " " << mx << " " << my;
+    }
+  }
+}
+
+}  // namespace

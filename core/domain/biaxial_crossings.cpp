@@ -50,11 +50,17 @@ Plane planeThrough(const BiaxialDomain& d, const std::array<double, 3>& point, c
   p.momentScale = d.momentBound > 0 ? d.momentBound : d.size;
   p.inverseAxialScale = 1 / p.axialScale, p.inverseMomentScale = 1 / p.momentScale;
   const double scales[3] = {p.axialScale, p.momentScale, p.momentScale};
-  double length = 0;
+  // The largest part taken out first, so that huge and tiny directions neither overflow nor underflow.
+  double largest = 0;
   for (int i = 0; i < 3; ++i) {
     p.origin[i] = point[i] / scales[i];
     p.along[i] = direction[i] / scales[i];
-    length += p.along[i] * p.along[i];
+    largest = std::max(largest, std::fabs(p.along[i]));
+  }
+  double length = 0;
+  for (double& v : p.along) {
+    v /= largest;
+    length += v * v;
   }
   length = std::sqrt(length);
   for (double& v : p.along) v /= length;
