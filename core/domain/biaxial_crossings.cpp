@@ -319,6 +319,17 @@ bool refineCrossing(const BiaxialDomain& d, const Plane& s, const OutlinePiece& 
     // Again from the outline's own point across the piece there.
     SurfacePoint on;
     if (outlineAcross(d, s, piece, near, gFrom / (gFrom - gTo), on) && solveCrossing(d, s, on, near, g, found)) return true;
+    // Where turning the neutral axis changes nothing (bars all on one line,
+    // the concrete not yet compressed: a line of planes, not a surface), the
+    // crossing is found along t alone, and holds where the moment lies in the plane.
+    const SurfacePoint low = surfacePointAt(d, s, start.theta, near.tLow);
+    const SurfacePoint high = surfacePointAt(d, s, start.theta, near.tHigh);
+    if ((g(low) < 0) != (g(high) < 0)) {
+      const double t = findRoot([&](double x) { return g(surfacePointAt(d, s, start.theta, x)); }, near.tLow, near.tHigh,
+                                g(low), g(high), 1e-15, 1e-15);
+      found = surfacePointAt(d, s, start.theta, t);
+      if (std::fabs(found.across) <= 1e-12 && std::fabs(g(found)) <= 1e-12) return true;
+    }
   }
   SurfacePoint a, b;
   for (const auto& [low, high] :
