@@ -258,3 +258,43 @@ TEST(BiaxialDomain, HugeAndTinyActionsScaleUtilisation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The state at failure of a drawn rectangle is the rectangle's own: its
+// pivot, its edges' and bars' strains, and the neutral axis along x with
+// the compressed side to its left.
+TEST(BiaxialDomain, StateAtFailureOfARectangle) {
+  SectionData s;
+  s.width = 300, s.height = 500, s.topCover = 40, s.bottomCover = 50, s.topSteelArea = 600, s.bottomSteelArea = 1500;
+  const MaterialModel m = c30B450C();
+  const ExactDomain rectangle = prepareExactDomain(s, m);
+  SectionGeometry g;
+  g.shapes.push_back({{{-150, -250}, {150, -250}, {150, 250}, {-150, 250}}, {}});
+  g.bars = {{{0, 250 - 40}, 600, 0}, {{0, -250 + 50}, 1500, 0}};
+  const BiaxialDomain drawn = prepareBiaxialDomain(g, {0, 0}, m);
+  for (double share : {0.02, 0.2, 0.5, 0.8, 0.97})
+    for (bool highest : {true, false}) {
+      const double n = rectangle.axialMax + share * (rectangle.axialMin - rectangle.axialMax);
+      SCOPED_TRACE(std::to_string(n) + (highest ? " MRd+" : " MRd-"));
+      const StrainPlane expected = failurePlaneAt(rectangle, n, highest);
+      const DrawnFailureState got = failureStateAlong(drawn, n, 0, highest);
+      ASSERT_TRUE(expected.exists && got.exists);
+      EXPECT_EQ(got.pivot, expected.pivot);
+      // Tension positive there, compression here; the top compressed for MRd+.
+      const double compressed = -(highest ? expected.topStrain : expected.bottomStrain);
+      const double other = -(highest ? expected.bottomStrain : expected.topStrain);
+      EXPECT_NEAR(got.compressedStrain, compressed, 1e-12);
+      // The bars' strains, each at its depth below the compressed edge: the lesser is the more stretched.
+      auto below = [&](double depth) { return compressed + (other - compressed) * depth / 500; };
+      const double nearBar = below(highest ? 40 : 50), farBar = below(highest ? 450 : 460);
+      EXPECT_NEAR(got.stretchedBarStrain, std::min(nearBar, farBar), 1e-12);
+      EXPECT_NEAR(std::remainder(got.axisDirection - (highest ? 0 : std::numbers::pi), 2 * std::numbers::pi), 0, 1e-12);
+      EXPECT_TRUE(got.axisDirection >= 0 && got.axisDirection < 2 * std::numbers::pi) << got.axisDirection;
+      if (compressed > 0 && other < 0) {
+        EXPECT_NEAR(got.depth, 500 * compressed / (compressed - other), 1e-9);
+      }
+    }
+}
+
+}  // namespace

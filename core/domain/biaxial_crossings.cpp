@@ -427,21 +427,29 @@ bool visitLineCrossings(const BiaxialDomain& d, const Plane& plane, bool rayOnly
   return visitCrossings(d, plane, traceOutline(d, plane), rayOnly, [](const SurfacePoint& p) { return p.off; }, take);
 }
 
-DirectionalMoments momentsAlongLine(const BiaxialDomain& d, double n, double alpha) {
-  DirectionalMoments m;
-  if (!(n >= d.axialMin && n <= d.axialMax)) return m;
+/// MRd± along α at n, and the surface's points where they are reached.
+struct MomentsAndPlanes {
+  DirectionalMoments moments;
+  SurfacePoint lowest, highest;
+};
+
+MomentsAndPlanes momentsAlongLine(const BiaxialDomain& d, double n, double alpha) {
+  MomentsAndPlanes result;
+  DirectionalMoments& m = result.moments;
+  if (!(n >= d.axialMin && n <= d.axialMax)) return result;
   const Plane plane = planeThrough(d, {n, 0, 0}, {0, std::cos(alpha), std::sin(alpha)});
   m.lowest = std::numeric_limits<double>::infinity();
   m.highest = -m.lowest;
   const bool found = visitLineCrossings(d, plane, false, [&](const SurfacePoint& p, int) {
     m.exists = true;
-    m.lowest = std::min(m.lowest, p.along * plane.momentScale);
-    m.highest = std::max(m.highest, p.along * plane.momentScale);
+    const double moment = p.along * plane.momentScale;
+    if (moment < m.lowest) m.lowest = moment, result.lowest = p;
+    if (moment > m.highest) m.highest = moment, result.highest = p;
   });
   // A crossing not found: no resistance stated (no verdict rests on it).
   if (!found) m.exists = false;
   if (!m.exists) m.lowest = m.highest = 0;
-  return m;
+  return result;
 }
 
 double utilisationAlongRay(const BiaxialDomain& d, double n, double mx, double my) {
@@ -478,7 +486,33 @@ double directionOf(double mx, double my) { return mx != 0 || my != 0 ? std::atan
 }  // namespace
 
 DirectionalMoments momentsAlong(const BiaxialDomain& d, double n, double alpha) {
-  return momentsAlongLine(d, n, alpha);
+  return momentsAlongLine(d, n, alpha).moments;
+}
+
+DrawnFailureState failureStateAlong(const BiaxialDomain& d, double n, double alpha, bool highest) {
+  DrawnFailureState state;
+  const MomentsAndPlanes found = momentsAlongLine(d, n, alpha);
+  if (!found.moments.exists) return state;
+  const SurfacePoint& at = highest ? found.highest : found.lowest;
+  state.exists = true;
+  state.pivot = at.t < 1 ? 'A' : at.t < 2 ? 'B' : 'C';
+  state.plane = planeOn(d, meridianAt(d, at.theta), at.t);
+  // The compressed side lies to the left of the axis, along θ.
+  state.axisDirection = std::remainder(at.theta - std::numbers::pi / 2, 2 * std::numbers::pi);
+  if (state.axisDirection < 0) state.axisDirection += 2 * std::numbers::pi;
+  if (state.axisDirection >= 2 * std::numbers::pi) state.axisDirection = 0;  // a hair below 0 before
+  auto strainAt = [&](Point p) { return state.plane.at + state.plane.slopeX * p.x + state.plane.slopeY * p.y; };
+  state.compressedStrain = -std::numeric_limits<double>::infinity();
+  for (const ConcreteShape& shape : d.geometry.shapes)
+    for (Point p : shape.outline) state.compressedStrain = std::max(state.compressedStrain, strainAt(p));
+  state.stretchedBarStrain = std::numeric_limits<double>::infinity();
+  for (const Bar& bar : d.geometry.bars) state.stretchedBarStrain = std::min(state.stretchedBarStrain, strainAt(bar.at));
+  if (d.geometry.bars.empty()) state.stretchedBarStrain = std::numeric_limits<double>::quiet_NaN();
+  state.stretchedBarStress = steelStressOf(d.material, state.stretchedBarStrain);
+  const double gradient = portableHypot(state.plane.slopeX, state.plane.slopeY);
+  state.depth = gradient > 0 && state.compressedStrain > 0 ? state.compressedStrain / gradient
+                                                          : std::numeric_limits<double>::quiet_NaN();
+  return state;
 }
 
 double biaxialUtilisation(const BiaxialDomain& d, double n, double mx, double my) {
@@ -491,7 +525,7 @@ BiaxialCheck checkBiaxially(const BiaxialDomain& d, double n, double mx, double 
     c.utilisation = std::numeric_limits<double>::quiet_NaN();
     return c;
   }
-  c.moments = momentsAlongLine(d, n, directionOf(mx, my));
+  c.moments = momentsAlongLine(d, n, directionOf(mx, my)).moments;
   c.utilisation = n == 0 && mx == 0 && my == 0 ? 0 : utilisationAlongRay(d, n, mx, my);
   return c;
 }

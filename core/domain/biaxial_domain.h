@@ -45,6 +45,23 @@ struct DirectionalMoments {
 };
 DirectionalMoments momentsAlong(const BiaxialDomain& domain, double n, double alpha);
 
+/// The plane of strain at failure where MRd along α is reached at axial
+/// force n (`highest`: MRd+, else MRd−), compression positive: its pivot,
+/// the neutral axis's direction (the compressed side to its left, from +x,
+/// 0 to 2π), the depth from the most compressed fibre to the axis across it
+/// (NaN for a uniform plane or one that compresses no fibre), the most
+/// compressed fibre's strain, and the most stretched bar's strain and
+/// stress [MPa] (NaN without bars).
+struct DrawnFailureState {
+  bool exists = false;  ///< false where MRd along α does not exist
+  char pivot = 0;       ///< 'A', 'B' or 'C'
+  double axisDirection = 0;  ///< [rad]
+  double depth = 0;          ///< [mm]
+  double compressedStrain = 0, stretchedBarStrain = 0, stretchedBarStress = 0;
+  PlaneStrain plane;
+};
+DrawnFailureState failureStateAlong(const BiaxialDomain& domain, double n, double alpha, bool highest);
+
 /// |S| / |R|, R where the ray from the origin through S = (n, mx, my) first
 /// leaves the domain: in the slice of the domain along the moment's
 /// direction, the crossings of the ray with the slice's outline are counted
