@@ -227,7 +227,7 @@ BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point refere
   // curve turns sharply.
   const double ecu = material.ultimateStrain, start = d.anySteel ? -material.steelLimit : 0;
   const double yield = std::max(material.fyd / steelModulus, 0.1 * ecu);
-  const double strains[] = {(start - yield) / 2, -yield, 0, ecu / 3, 2 * ecu / 3};
+  const double strains[] = {material.hardening > 0 ? (start - yield) / 2 : start, -yield, 0, ecu / 3, 2 * ecu / 3};
   d.sampleCount = 0;
   d.samples[d.sampleCount++] = 0;
   // Without steel no force acts before the compressed zone opens with pivot B.

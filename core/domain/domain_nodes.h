@@ -1,13 +1,12 @@
 #pragma once
 // The twelve nodes of the N-M resistance domain of a rectangular section.
 
+#include "domain/material_model.h"
+
 #include <array>
 #include <cstddef>
 
 struct SectionData;
-
-/// The steel's modulus Es [MPa], in every model.
-constexpr double steelModulus = 200000;
 
 /// One node: axial force [kN], tension positive, and moment [kN*m],
 /// positive with the bottom fibre in tension.

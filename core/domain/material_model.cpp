@@ -26,12 +26,6 @@ ConcreteLaw concreteLawOf(double fck) {
   return {std::min(0.002 + 0.000085 * portablePow(fck - 50, 0.53), ultimate), ultimate, 1.4 + 23.4 * soft};
 }
 
-double bilinearSteelStress(double fyd, double hardening, double strain) {
-  const double elastic = steelModulus * strain;
-  if (hardening == 0 || !(std::fabs(elastic) > fyd)) return std::clamp(elastic, -fyd, fyd);
-  return std::copysign(fyd + hardening * (std::fabs(strain) - fyd / steelModulus), strain);
-}
-
 double concreteStress(const MaterialModel& m, double strain) {
   if (!(strain > 0)) return 0;
   if (strain >= m.peakStrain) return m.fcd;

@@ -2,7 +2,13 @@
 // The materials of the exact checks as values: the parabola-rectangle
 // concrete and the bilinear steel, their parameters and their stresses.
 
+#include <algorithm>
+#include <cmath>
+
 struct SectionData;
+
+/// The steel's modulus Es [MPa], in every model.
+constexpr double steelModulus = 200000;
 
 /// Peak strain of the parabola.
 constexpr double concretePeakStrain = 0.002;
@@ -35,7 +41,12 @@ ConcreteLaw concreteLawOf(double fck);
 
 /// The bilinear steel's stress [MPa] at a strain, both of one sign
 /// convention: Es·ε up to fyd, then fyd + hardening·(|ε| − fyd/Es).
-double bilinearSteelStress(double fyd, double hardening, double strain);
+/// (Inline: the rectangle's searches call it for every plane.)
+inline double bilinearSteelStress(double fyd, double hardening, double strain) {
+  const double elastic = steelModulus * strain;
+  if (hardening == 0 || !(std::fabs(elastic) > fyd)) return std::clamp(elastic, -fyd, fyd);
+  return std::copysign(fyd + hardening * (std::fabs(strain) - fyd / steelModulus), strain);
+}
 
 /// A bar's or the concrete's stress at a strain [MPa], compression positive.
 double concreteStress(const MaterialModel& material, double strain);
