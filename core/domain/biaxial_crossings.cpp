@@ -85,8 +85,8 @@ SurfacePoint surfacePointAt(const BiaxialDomain& d, const Plane& s, double theta
   return readInPlane(s, theta, t, forcesOf(d, planeOn(d, meridianAt(d, theta), t)));
 }
 
-/// A piece of the slice's outline across one triangle of the grid, from
-/// `from` to `to` with the moments turned one way across α on its left (an
+/// A piece of the plane's outline across one triangle of the grid, from
+/// `from` to `to` with the points beyond the plane on one side on its left (an
 /// orientation that every piece shares): its ends on the triangle's edges,
 /// their forces interpolated.
 struct OutlinePiece {
@@ -100,7 +100,7 @@ SurfacePoint between(const SurfacePoint& a, const SurfacePoint& b, double share)
   return {mix(a.theta, b.theta), mix(a.t, b.t), mix(a.along, b.along), mix(a.off, b.off), 0, false};
 }
 
-/// The outline of the slice on the grid: where the moment across α changes
+/// The outline of the plane on the grid: where the distance across it changes
 /// sign, triangle by triangle (a zero counts as positive), linear in each.
 std::vector<OutlinePiece> traceOutline(const BiaxialDomain& d, const Plane& s) {
   std::vector<OutlinePiece> pieces;
@@ -183,24 +183,23 @@ bool isWithin(const Neighbourhood& n, double theta, double t) {
 }
 
 /// Newton's method on θ and t together from `start`: the point where the
-/// moment lies along α and g vanishes, to rounding. The Jacobian by
+/// moment lies in the plane and the point on the line, to rounding. The Jacobian by
 /// differences, then Broyden's updates; a step that does not lessen the
 /// residual is halved, and where halving does not help the Jacobian is
 /// worked out afresh. False where it does not settle within the
 /// neighbourhood (a crease, a flat patch, a crossing too near another).
-template <typename G>
-bool solveCrossing(const BiaxialDomain& d, const Plane& s, SurfacePoint start, const Neighbourhood& near, G& g,
+bool solveCrossing(const BiaxialDomain& d, const Plane& s, SurfacePoint start, const Neighbourhood& near,
                    SurfacePoint& found) {
   double theta = start.theta, t = start.t;
   SurfacePoint p = surfacePointAt(d, s, theta, t);
-  double r1 = p.across, r2 = g(p);
+  double r1 = p.across, r2 = p.off;
   double j11 = 0, j12 = 0, j21 = 0, j22 = 0;
   auto differences = [&]() {
     // Inwards from the ends of t.
     const double dTheta = 1e-7, dT = t < 1.5 ? 1e-7 : -1e-7;
     const SurfacePoint pTheta = surfacePointAt(d, s, theta + dTheta, t), pT = surfacePointAt(d, s, theta, t + dT);
     j11 = (pTheta.across - r1) / dTheta, j12 = (pT.across - r1) / dT;
-    j21 = (g(pTheta) - r2) / dTheta, j22 = (g(pT) - r2) / dT;
+    j21 = (pTheta.off - r2) / dTheta, j22 = (pT.off - r2) / dT;
   };
   differences();
   bool fresh = true;
@@ -223,7 +222,7 @@ bool solveCrossing(const BiaxialDomain& d, const Plane& s, SurfacePoint start, c
     for (int halving = 0; halving < 12 && !lessened; ++halving, stepTheta /= 2, stepT /= 2) {
       if (!isWithin(near, theta + stepTheta, t + stepT)) continue;
       next = surfacePointAt(d, s, theta + stepTheta, t + stepT);
-      value = g(next);
+      value = next.off;
       tiny = std::fabs(stepTheta) <= 1e-14 && std::fabs(stepT) <= 1e-14;
       lessened = next.across * next.across + value * value < residual || tiny;
     }
@@ -263,7 +262,7 @@ bool solveCrossing(const BiaxialDomain& d, const Plane& s, SurfacePoint start, c
 /// The outline's point across the piece at `share` along it: along the
 /// piece's normal (in cells), bracketed outwards from the piece by steps
 /// from a sixteenth of a cell, then by Brent's method to rounding. False
-/// where the moment across α keeps its sign within a cell either side.
+/// where the distance across the plane keeps its sign within a cell either side.
 bool outlineAcross(const BiaxialDomain& d, const Plane& s, const OutlinePiece& piece, const Neighbourhood& near,
                    double share, SurfacePoint& out) {
   const SurfacePoint base = between(piece.from, piece.to, share);
@@ -297,15 +296,15 @@ bool outlineAcross(const BiaxialDomain& d, const Plane& s, const OutlinePiece& p
 /// How far along a piece from the origin the outline's sign is read.
 constexpr double originShare = 1e-6;
 
-/// The crossing on a piece of the outline where g changes sign, to rounding:
+/// The crossing on a piece of the outline where it passes the line (its
+/// `off` changes sign), to rounding:
 /// by Newton's method from where the piece's ends put it; else by Brent's
 /// method along the piece (and further along it either way, where the piece
 /// placed the crossing off), each point taken across onto the outline. False
 /// where neither finds it.
-template <typename G>
-bool refineCrossing(const BiaxialDomain& d, const Plane& s, const OutlinePiece& piece, double gFrom, double gTo, G& g,
-                    SurfacePoint& found) {
+bool refineCrossing(const BiaxialDomain& d, const Plane& s, const OutlinePiece& piece, SurfacePoint& found) {
   const Neighbourhood near = neighbourhoodOf(d, piece);
+  const double gFrom = piece.from.off, gTo = piece.to.off;
   // From where the outline leaves the origin (see visitCrossings).
   const bool fromOrigin = gFrom == 0 && piece.from.still;
   if (!fromOrigin) {
@@ -315,27 +314,27 @@ bool refineCrossing(const BiaxialDomain& d, const Plane& s, const OutlinePiece& 
       found = surfacePointAt(d, s, 0, start.t <= 0 ? 0 : 3);
       return true;
     }
-    if (solveCrossing(d, s, start, near, g, found)) return true;
+    if (solveCrossing(d, s, start, near, found)) return true;
     // Again from the outline's own point across the piece there.
     SurfacePoint on;
-    if (outlineAcross(d, s, piece, near, gFrom / (gFrom - gTo), on) && solveCrossing(d, s, on, near, g, found)) return true;
+    if (outlineAcross(d, s, piece, near, gFrom / (gFrom - gTo), on) && solveCrossing(d, s, on, near, found)) return true;
     // Where turning the neutral axis changes nothing (bars all on one line,
     // the concrete not yet compressed: a line of planes, not a surface), the
     // crossing is found along t alone, and holds where the moment lies in the plane.
     const SurfacePoint low = surfacePointAt(d, s, start.theta, near.tLow);
     const SurfacePoint high = surfacePointAt(d, s, start.theta, near.tHigh);
-    if ((g(low) < 0) != (g(high) < 0)) {
-      const double t = findRoot([&](double x) { return g(surfacePointAt(d, s, start.theta, x)); }, near.tLow, near.tHigh,
-                                g(low), g(high), 1e-15, 1e-15);
+    if ((low.off < 0) != (high.off < 0)) {
+      const double t = findRoot([&](double x) { return surfacePointAt(d, s, start.theta, x).off; }, near.tLow, near.tHigh,
+                                low.off, high.off, 1e-15, 1e-15);
       found = surfacePointAt(d, s, start.theta, t);
-      if (std::fabs(found.across) <= 1e-12 && std::fabs(g(found)) <= 1e-12) return true;
+      if (std::fabs(found.across) <= 1e-12 && std::fabs(found.off) <= 1e-12) return true;
     }
   }
   SurfacePoint a, b;
   for (const auto& [low, high] :
        {std::pair{fromOrigin ? originShare : 0.0, 1.0}, std::pair{-0.5, 1.5}, std::pair{-1.5, 2.5}}) {
     if (!outlineAcross(d, s, piece, near, low, a) || !outlineAcross(d, s, piece, near, high, b)) continue;
-    const double ga = g(a), gb = g(b);
+    const double ga = a.off, gb = b.off;
     // On the line to rounding: a corner of the domain, where a flat patch
     // (every bar yielded, every plane one point) meets the rest.
     if (std::fabs(ga) <= 1e-13 || std::fabs(gb) <= 1e-13) {
@@ -346,7 +345,7 @@ bool refineCrossing(const BiaxialDomain& d, const Plane& s, const OutlinePiece& 
     bool lost = false;
     auto value = [&](double x) {
       lost = lost || !outlineAcross(d, s, piece, near, x, found);
-      return g(found);
+      return found.off;
     };
     const double share = findRoot(value, low, high, ga, gb, 1e-15, 1e-15);
     if (lost) return false;
@@ -355,23 +354,23 @@ bool refineCrossing(const BiaxialDomain& d, const Plane& s, const OutlinePiece& 
   return false;
 }
 
-/// Every point of the outline where g changes sign (a zero counts as
-/// positive), with the sense of the change along the outline (+1 from
-/// negative to not). Where no force acts (plain concrete before its
-/// compressed zone opens) the point is the origin whatever the plane, and g
-/// of a ray vanishes there: the outline's sign just off it counts instead.
+/// Every point where the plane's outline passes the line (its `off` changes
+/// sign; a zero counts as positive), with the sense of the change along the
+/// outline (+1 from negative to not). Where no force acts (plain concrete
+/// before its compressed zone opens) the point is the origin whatever the
+/// plane, on a ray's line: the outline's sign just off it counts instead.
 /// False where a crossing could not be found to rounding; for a ray
 /// (`rayOnly`), one well behind its origin does not matter.
-template <typename G, typename Take>
-bool visitCrossings(const BiaxialDomain& d, const Plane& s, const std::vector<OutlinePiece>& outline, bool rayOnly, G&& g,
-                    Take&& take) {
+template <typename Take>
+bool visitCrossings(const BiaxialDomain& d, const Plane& s, bool rayOnly, Take&& take) {
+  const std::vector<OutlinePiece> outline = traceOutline(d, s);
   struct Crossing {
     SurfacePoint at;
     int sense;
   };
   std::vector<Crossing> crossings;
   for (const OutlinePiece& piece : outline) {
-    double gFrom = g(piece.from), gTo = g(piece.to);
+    double gFrom = piece.from.off, gTo = piece.to.off;
     const bool fromOrigin = gFrom == 0 && piece.from.still;
     const bool toOrigin = gTo == 0 && piece.to.still;
     if (fromOrigin && toOrigin) continue;
@@ -382,17 +381,16 @@ bool visitCrossings(const BiaxialDomain& d, const Plane& s, const std::vector<Ou
       SurfacePoint near;
       // No outline leaves the origin here: the plane only touches the domain there.
       if (!outlineAcross(d, s, run, neighbourhoodOf(d, run), originShare, near)) continue;
-      const double gNear = g(near);
+      const double gNear = near.off;
       if (gNear == 0 || (gNear < 0) == (gTo < 0)) continue;
-      gFrom = 0;
       SurfacePoint found;
-      if (!refineCrossing(d, s, run, gFrom, gTo, g, found)) return false;
+      if (!refineCrossing(d, s, run, found)) return false;
       crossings.push_back({found, (gNear < 0 ? 1 : -1) * turn});
       continue;
     }
     if ((gFrom < 0) == (gTo < 0)) continue;
     SurfacePoint found;
-    if (!refineCrossing(d, s, piece, gFrom, gTo, g, found)) {
+    if (!refineCrossing(d, s, piece, found)) {
       // A twentieth of the domain behind the origin, with the piece that led to it.
       if (rayOnly && piece.from.along < -0.05 && piece.to.along < -0.05) continue;
       return false;
@@ -419,14 +417,6 @@ bool visitCrossings(const BiaxialDomain& d, const Plane& s, const std::vector<Ou
   return true;
 }
 
-/// Where the line of the plane crosses the outline: every point where it is
-/// off the line changes sign, with that change's sense. False where one
-/// could not be found to rounding.
-template <typename Take>
-bool visitLineCrossings(const BiaxialDomain& d, const Plane& plane, bool rayOnly, Take&& take) {
-  return visitCrossings(d, plane, traceOutline(d, plane), rayOnly, [](const SurfacePoint& p) { return p.off; }, take);
-}
-
 /// MRd± along α at n, and the surface's points where they are reached.
 struct MomentsAndPlanes {
   DirectionalMoments moments;
@@ -440,7 +430,7 @@ MomentsAndPlanes momentsAlongLine(const BiaxialDomain& d, double n, double alpha
   const Plane plane = planeThrough(d, {n, 0, 0}, {0, std::cos(alpha), std::sin(alpha)});
   m.lowest = std::numeric_limits<double>::infinity();
   m.highest = -m.lowest;
-  const bool found = visitLineCrossings(d, plane, false, [&](const SurfacePoint& p, int) {
+  const bool found = visitCrossings(d, plane, false, [&](const SurfacePoint& p, int) {
     m.exists = true;
     const double moment = p.along * plane.momentScale;
     if (moment < m.lowest) m.lowest = moment, result.lowest = p;
@@ -461,7 +451,7 @@ double utilisationAlongRay(const BiaxialDomain& d, double n, double mx, double m
   };
   std::vector<Crossing> crossings;
   int total = 0;
-  const bool found = visitLineCrossings(d, plane, true, [&](const SurfacePoint& p, int sense) {
+  const bool found = visitCrossings(d, plane, true, [&](const SurfacePoint& p, int sense) {
     // Behind the origin, or at it to rounding (the apex of plain concrete's domain).
     if (!(p.along > 1e-12)) return;
     crossings.push_back({p.along, sense});
@@ -480,8 +470,6 @@ double utilisationAlongRay(const BiaxialDomain& d, double n, double mx, double m
   }
   return std::numeric_limits<double>::infinity();
 }
-
-double directionOf(double mx, double my) { return mx != 0 || my != 0 ? std::atan2(my, mx) : 0; }
 
 }  // namespace
 
@@ -516,16 +504,6 @@ DrawnFailureState failureStateAlong(const BiaxialDomain& d, double n, double alp
 }
 
 double biaxialUtilisation(const BiaxialDomain& d, double n, double mx, double my) {
-  return checkBiaxially(d, n, mx, my).utilisation;
-}
-
-BiaxialCheck checkBiaxially(const BiaxialDomain& d, double n, double mx, double my) {
-  BiaxialCheck c;
-  if (!std::isfinite(n) || !std::isfinite(mx) || !std::isfinite(my)) {
-    c.utilisation = std::numeric_limits<double>::quiet_NaN();
-    return c;
-  }
-  c.moments = momentsAlongLine(d, n, directionOf(mx, my)).moments;
-  c.utilisation = n == 0 && mx == 0 && my == 0 ? 0 : utilisationAlongRay(d, n, mx, my);
-  return c;
+  if (!std::isfinite(n) || !std::isfinite(mx) || !std::isfinite(my)) return std::numeric_limits<double>::quiet_NaN();
+  return n == 0 && mx == 0 && my == 0 ? 0 : utilisationAlongRay(d, n, mx, my);
 }

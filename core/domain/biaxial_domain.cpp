@@ -199,9 +199,7 @@ BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point refere
   d.symmetryOrder = symmetryOrderOf(d);
   // Every bar at the steel's limit: the most tension any plane gives.
   d.axialMax = d.anySteel ? forcesOf(d, {-material.steelLimit, 0, 0}).axialForce : 0;
-  d.axialTension = forcesOf(d, meridianPlane(d, 0, 0)).axialForce;
-  d.axialCompression = forcesOf(d, {material.peakStrain, 0, 0}).axialForce;
-  d.axialMin = d.axialCompression;
+  d.axialMin = forcesOf(d, {material.peakStrain, 0, 0}).axialForce;
   // Uniform εc2 puts the concrete at fcd everywhere; it is the least N of all
   // when every bar is at its most there too: a horizontal steel that yields
   // by εc2. Else (a hardening steel, or bars that do not yield at εc2) a
@@ -241,7 +239,7 @@ BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point refere
     for (double t : {1.004, 1.016, 1.0625}) d.samples[d.sampleCount++] = t;
   for (double t : {1.25, 1.5, 1.75, 2.0, 2.35, 2.7, 2.9, 2.97, 3.0}) d.samples[d.sampleCount++] = t;
   // The surface of ultimate planes on a grid of meridians and those samples:
-  // every slice's outline is drawn on it, then its crossings found to rounding.
+  // every plane's outline is drawn on it, then its crossings found to rounding.
   const int count = d.sampleCount;
   d.meridians = gridMeridiansOf(d);
   const int meridians = static_cast<int>(d.meridians.size());

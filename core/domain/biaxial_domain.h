@@ -12,14 +12,14 @@ constexpr int maxSliceSamples = 24;
 constexpr int gridMeridians = 16;
 
 /// A section ready for its searches: the geometry about its reference
-/// point, the materials, the extent of the section and of its bars.
+/// point, the materials, its N limits, and the surface of its ultimate
+/// planes on a grid of meridians and samples.
 struct BiaxialDomain {
   SectionGeometry geometry;  ///< about the reference point
   MaterialModel material;
   bool anySteel = false;
   int symmetryOrder = 1;  ///< the section turned by this part of a turn (of 16, 8, 4, 2) about the reference point is itself
   double axialMax = 0, axialMin = 0;  ///< NRd,max and NRd,min [kN]
-  double axialTension = 0, axialCompression = 0;  ///< N at each meridian's ends: its first plane and uniform εc2
   double size = 0;  ///< the N range or a bound on |M|, the larger: the scale of the tolerances
   double momentBound = 0;  ///< every part at its largest stress, at its distance from the reference point [kN·m]
   double samples[maxSliceSamples] = {};  ///< where each meridian is sampled, from 0 to 3
@@ -63,18 +63,10 @@ struct DrawnFailureState {
 DrawnFailureState failureStateAlong(const BiaxialDomain& domain, double n, double alpha, bool highest);
 
 /// |S| / |R|, R where the ray from the origin through S = (n, mx, my) first
-/// leaves the domain: in the slice of the domain along the moment's
-/// direction, the crossings of the ray with the slice's outline are counted
+/// leaves the domain: in a plane through the ray, tilted off every plane of
+/// symmetry, the crossings of the ray with the plane's outline are counted
 /// with their sense, and R is the first beyond which the outline no longer
 /// winds around the ray's points (a fold of the outline that the ray enters
-/// and leaves again is not an exit). NaN for a non-finite S; +Inf when the
-/// ray leaves at once.
+/// and leaves again is not an exit). NaN for a non-finite S, and where a
+/// crossing could not be found to rounding; +Inf when the ray leaves at once.
 double biaxialUtilisation(const BiaxialDomain& domain, double n, double mx, double my);
-
-/// MRd± along the moment's direction (+Mx at zero moment) and η, from one
-/// tracing of the slice.
-struct BiaxialCheck {
-  DirectionalMoments moments;
-  double utilisation = 0;
-};
-BiaxialCheck checkBiaxially(const BiaxialDomain& domain, double n, double mx, double my);

@@ -45,13 +45,14 @@ SectionResistance assessResistance(const SectionData& s, const MaterialModel& ma
 DrawnCheck checkDrawnActions(const BiaxialDomain& d, double nEd, double mxEd, double myEd) {
   DrawnCheck c;
   const double moment = std::hypot(mxEd, myEd);
-  c.alpha = moment > 0 ? std::atan2(myEd, mxEd) : 0;
-  if (c.alpha < 0) c.alpha += 2 * std::numbers::pi;
+  const double direction = moment > 0 ? std::atan2(myEd, mxEd) : 0;
+  c.alpha = direction < 0 ? direction + 2 * std::numbers::pi : direction;
   c.exact.axialMin = d.axialMin;
   c.exact.axialMax = d.axialMax;
-  const BiaxialCheck b = checkBiaxially(d, nEd, mxEd, myEd);
-  c.exact.moments = {b.moments.exists, b.moments.lowest, b.moments.highest};
-  c.exact.utilisation = b.utilisation;
+  const DirectionalMoments m = std::isfinite(nEd) && std::isfinite(moment) ? momentsAlong(d, nEd, direction)
+                                                                            : DirectionalMoments{};
+  c.exact.moments = {m.exists, m.lowest, m.highest};
+  c.exact.utilisation = biaxialUtilisation(d, nEd, mxEd, myEd);
   c.exact.axialTie = boundaryTie * std::max(std::fabs(d.axialMin), std::fabs(d.axialMax));
   c.exact.momentTie = boundaryTie * d.size;
   // The moment along its own direction is |M|: the same three conditions as a rectangle's.
