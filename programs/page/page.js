@@ -418,9 +418,12 @@
     // The nodes are the data file's own model's: under a code they mean nothing.
     const nodes = answer.nodes.length > 0;
     $('#nodi').hidden = !nodes;
-    $('#limiti').replaceChildren(...(nodes
-      ? answer.rows.map((row, k) => Object.assign(document.createElement('p'), {
-        textContent: `${labels[k]}: ${row.bounds}; verifica esatta: ${records[k].exact_check ? 'verificata' : 'NON verificata'} (governa)` }))
+    // The bounds of the rows listed above, as many as the table's (ten thousand paragraphs took a second to lay out).
+    const bounds = listed.map((row, k) => Object.assign(document.createElement('p'), {
+      textContent: `${labels[k]}: ${row.bounds}; verifica esatta: ${records[k].exact_check ? 'verificata' : 'NON verificata'} (governa)` }));
+    if (answer.rows.length > listed.length)
+      bounds.push(Object.assign(document.createElement('p'), { textContent: `E altre ${answer.rows.length - listed.length} combinazioni: tutte nei file e nella relazione.` }));
+    $('#limiti').replaceChildren(...(nodes ? bounds
       : [Object.assign(document.createElement('p'), { textContent: 'Con i materiali della norma i 12 nodi (formule del file di dati) non si applicano: governa il dominio esatto.' })]));
     $('#nodi-fuori').replaceChildren(...(!nodes ? [] : answer.unsafeNodes.length
       ? answer.unsafeNodes.map((u) => Object.assign(document.createElement('p'), { textContent: u.warning }))
