@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -145,6 +146,68 @@ TEST(BiaxialDomain, VerdictJustInsideAndJustOutside) {
   }
 }
 
+// Near NRd,max a T-beam's cut is a small cap well off M = 0 (the flange's
+// and the web's bars yield about different points), thinner than the
+// grid's rows: the line along α meets it at 314.2677935 and 324.9723157
+// kN·m (a dense scan of 20 000 meridians, each crossing and its plane
+// bisected to rounding), and only actions inside that cap are verified.
+TEST(BiaxialDomain, ACapNearUniformTensionOffZeroMoment) {
+  const SectionFile file = readSectionFile(textSource(
+      "sezione T\nrettangolo 1200 150 0 375\nrettangolo 300 600 0 0\nbarre linea -100 -250 100 -250 4 24\n"
+      "barra 0 -200 16\nbarra_area 0 -150 201\nbarre linea -500 400 500 400 6 12\n"), "sezioni.txt");
+  const BiaxialDomain beam = prepareBiaxialDomain(file.sections.at(0).geometry, file.sections.at(0).reference, c30B450C());
+  const double n = 1077.88, alpha = 0.0868072;
+  const DirectionalMoments m = momentsAlong(beam, n, alpha);
+  ASSERT_TRUE(m.exists);
+  EXPECT_NEAR(m.lowest, 314.2677935, 1e-6 * 324.97);
+  EXPECT_NEAR(m.highest, 324.9723157, 1e-6 * 324.97);
+  for (const auto& [moment, verified] : {std::pair{0.999 * 314.2677935, false}, std::pair{1.001 * 314.2677935, true},
+                                         std::pair{322.416, true}, std::pair{0.999 * 324.9723157, true},
+                                         std::pair{1.001 * 324.9723157, false}, std::pair{0.0, false}}) {
+    const DrawnCheck check = checkDrawnActions(beam, n, moment * std::cos(alpha), moment * std::sin(alpha));
+    EXPECT_EQ(check.verified, verified) << moment << " η " << check.exact.utilisation;
+    EXPECT_EQ(check.exact.utilisation <= 1, verified) << moment << " η " << check.exact.utilisation;
+  }
+}
+
+}  // namespace
+
+#include "domain/biaxial_slice.h"
+
+namespace {
+
+// The cut at N, followed one root at a time, is a second road to every
+// crossing: on unsymmetric sections under a steel that hardens (where N
+// turns back near uniform compression) and with bars on one line, it gives
+// the search's MRd± wherever that finds them, and η agrees with MRd±: an
+// action is within η ≤ 1 exactly when it lies between MRd− and MRd+.
+TEST(BiaxialDomain, TheCutAtNAgreesWithTheSearchOverTheSurface) {
+  MaterialModel hardening = c30B450C();
+  hardening.hardening = (1.15 - 1) * hardening.fyd / (0.0675 - hardening.fyd / 200000);
+  for (const char* text : {wallFile, "sezione T\nrettangolo 1200 150 0 375\nrettangolo 300 600 0 0\n"
+                                     "barre linea -100 -250 100 -250 4 24\nbarra 0 -200 16\nbarre linea -500 400 500 400 6 12\n",
+                           "sezione R\nrettangolo 300 500\nbarre linea -100 0 100 0 3 20\n"}) {
+    const SectionFile file = readSectionFile(textSource(text), "sezioni.txt");
+    const BiaxialDomain d = prepareBiaxialDomain(file.sections.at(0).geometry, file.sections.at(0).reference, hardening);
+    SCOPED_TRACE(file.sections.at(0).name);
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 150; ++i) {
+      const double n = d.axialMin + (d.axialMax - d.axialMin) * unit(random);
+      const double alpha = 2 * std::numbers::pi * unit(random), moment = 0.3 * d.momentBound * unit(random);
+      const DirectionalMoments search = momentsAlong(d, n, alpha), cut = momentsOnSlice(d, n, alpha);
+      ASSERT_EQ(search.exists, cut.exists) << n << " " << alpha;
+      if (cut.exists) {
+        EXPECT_NEAR(search.lowest, cut.lowest, 1e-9 * d.momentBound) << n << " " << alpha;
+        EXPECT_NEAR(search.highest, cut.highest, 1e-9 * d.momentBound) << n << " " << alpha;
+      }
+      const double eta = biaxialUtilisation(d, n, moment * std::cos(alpha), moment * std::sin(alpha));
+      const bool within = cut.exists && moment > cut.lowest && moment < cut.highest;
+      if (std::fabs(eta - 1) > 1e-9) EXPECT_EQ(eta < 1, within) << n << " " << alpha << " " << moment << " η " << eta;
+    }
+  }
+}
+
 }  // namespace
 
 #include "domain/section_data.h"
@@ -210,10 +273,8 @@ TEST(BiaxialDomain, RectanglesAgreeWithTheRectangleEngine) {
         ++compared;
         // At zero moment the drawn section's line runs along +Mx, across the turned one's plane.
         const bool sameLine = domain == &drawn || mEd != 0;
-        // A search that could not settle (a line that grazes the apex of the
-        // domain where every bar yields) states nothing, and no verdict.
         if (std::isnan(got.exact.utilisation) || (sameLine && !got.exact.moments.exists && expected.moments.exists)) {
-          EXPECT_FALSE(got.verified);
+          ADD_FAILURE() << "not settled: η " << got.exact.utilisation;
           ++unsettled;
           continue;
         }
@@ -234,8 +295,7 @@ TEST(BiaxialDomain, RectanglesAgreeWithTheRectangleEngine) {
     }
   }
   EXPECT_EQ(compared, 60 * 12 * 2);
-  // Such lines are rare: less than one in a hundred.
-  EXPECT_LE(unsettled, compared / 100) << unsettled << " of " << compared;
+  EXPECT_EQ(unsettled, 0);
 }
 
 }  // namespace

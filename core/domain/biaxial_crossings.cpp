@@ -1,6 +1,7 @@
 // Where a line of the N-Mx-My space crosses the domain of a section as
 // drawn: MRd± along a direction at NEd, and η along the ray through an action.
 #include "domain/biaxial_planes.h"
+#include "domain/biaxial_slice.h"
 
 #include "base/portable_math.h"
 #include "base/root_finding.h"
@@ -436,8 +437,18 @@ MomentsAndPlanes momentsAlongLine(const BiaxialDomain& d, double n, double alpha
     if (moment < m.lowest) m.lowest = moment, result.lowest = p;
     if (moment > m.highest) m.highest = moment, result.highest = p;
   });
-  // A crossing not found: no resistance stated (no verdict rests on it).
-  if (!found) m.exists = false;
+  // A crossing this search could not settle, or none found (a thin cap of
+  // the domain, near NRd,max, can lie between two rows of the grid): the
+  // cut at n, one root at a time.
+  if (!found || !m.exists) {
+    std::vector<SliceCrossing> crossings;
+    m.exists = crossingsOnSlice(d, n, alpha, crossings) && !crossings.empty();
+    if (m.exists) {
+      auto pointOf = [&](const SliceCrossing& c) { return surfacePointAt(d, plane, c.theta, c.t); };
+      m.lowest = crossings.front().moment, result.lowest = pointOf(crossings.front());
+      m.highest = crossings.back().moment, result.highest = pointOf(crossings.back());
+    }
+  }
   if (!m.exists) m.lowest = m.highest = 0;
   return result;
 }
@@ -457,8 +468,8 @@ double utilisationAlongRay(const BiaxialDomain& d, double n, double mx, double m
     crossings.push_back({p.along, sense});
     total += sense;
   });
-  // A crossing not found: no utilisation (no verdict rests on it).
-  if (!found) return std::numeric_limits<double>::quiet_NaN();
+  // A crossing this search could not settle: the ray's points against the cuts at their N.
+  if (!found) return utilisationOnSlices(d, n, mx, my);
   // The outline winds `total` times around the origin, and each crossing
   // takes its sense off: the ray is outside from the first crossing after
   // which it winds no more.

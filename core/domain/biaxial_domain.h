@@ -38,7 +38,9 @@ PlaneStrain meridianPlane(const BiaxialDomain& domain, double theta, double alon
 /// The resisting moments at axial force n [kN] along the direction alpha of
 /// the moment vector ((Mx, My) = |M|·(cos α, sin α)): the largest signed
 /// moment (`highest`) and the least, where the line through (n, 0, 0) along
-/// that direction leaves the domain. `exists` is false outside [NRd,min, NRd,max].
+/// that direction leaves the domain (from the cut at n where the search on
+/// the surface cannot settle a crossing). `exists` is false outside
+/// [NRd,min, NRd,max] and where the line misses the domain.
 struct DirectionalMoments {
   bool exists = false;
   double lowest = 0, highest = 0;
@@ -67,6 +69,8 @@ DrawnFailureState failureStateAlong(const BiaxialDomain& domain, double n, doubl
 /// symmetry, the crossings of the ray with the plane's outline are counted
 /// with their sense, and R is the first beyond which the outline no longer
 /// winds around the ray's points (a fold of the outline that the ray enters
-/// and leaves again is not an exit). NaN for a non-finite S, and where a
-/// crossing could not be found to rounding; +Inf when the ray leaves at once.
+/// and leaves again is not an exit). Where a crossing cannot be settled
+/// there, the ray's points are tested against the cuts at their own N
+/// instead (slower, one root at a time). NaN for a non-finite S, and where
+/// neither settles; +Inf when the ray leaves at once.
 double biaxialUtilisation(const BiaxialDomain& domain, double n, double mx, double my);

@@ -1,0 +1,31 @@
+#pragma once
+// The domain of a section as drawn cut at one axial force: on each meridian
+// θ the planes with that N (one, or two near uniform compression where N
+// turns back), and where that cut meets a line of its own plane. A second
+// road to the same crossings, one root at a time: where the search over the
+// whole surface cannot settle a crossing, this one still can.
+
+#include "domain/biaxial_domain.h"
+
+#include <vector>
+
+/// Where the cut at axial force `n` meets the line through (n, 0, 0) along
+/// α: the signed moment along α there, with the meridian and the parameter
+/// of its plane.
+struct SliceCrossing {
+  double moment = 0;  ///< [kN·m]
+  double theta = 0, t = 0;
+};
+
+/// Every crossing of the cut at n with the line along α, in order along the
+/// line. False where the cut could not be followed (N outside the domain's
+/// range; two planes with that N merging between two meridians looked at).
+bool crossingsOnSlice(const BiaxialDomain& d, double n, double alpha, std::vector<SliceCrossing>& crossings);
+
+/// MRd± along α at n from the cut's crossings.
+DirectionalMoments momentsOnSlice(const BiaxialDomain& d, double n, double alpha);
+
+/// η of the action (n, mx, my) from cuts: the ray's points tested against
+/// the cut at their own N, and its first exit bracketed then bisected to
+/// rounding. NaN where a cut could not be followed.
+double utilisationOnSlices(const BiaxialDomain& d, double n, double mx, double my);
