@@ -1,5 +1,7 @@
 #include "output/domain_svg.h"
 
+#include "output/svg_drawing.h"
+
 #include "base/portable_math.h"
 
 #include <algorithm>
@@ -16,31 +18,6 @@ constexpr const char* nodesColour = "#424242";
 constexpr const char* verifiedColour = "#2e7d32";
 constexpr const char* notVerifiedColour = "#c62828";
 constexpr const char* axisColour = "#000000";
-
-void appendFixed(std::string& out, double v, int decimals = 2) {
-  char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
-  // Too long for fixed notation: the shortest form, with an exponent.
-  if (error != std::errc()) end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-  out.append(buffer, end);
-}
-
-/// The label of a tick: no decimals unless the step needs them; an exponent
-/// for values no one reads digit by digit.
-std::string tickLabel(double v, double step) {
-  int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
-  std::string out;
-  if (std::fabs(v) < step * 1e-9) v = 0;
-  if (std::fabs(v) >= 1e15) {
-    char buffer[32];
-    out.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 3).ptr);
-  } else {
-    appendFixed(out, v, std::min(decimals, 6));
-  }
-  // A minus sign, not a hyphen, as print wants it.
-  if (!out.empty() && out[0] == '-') out.replace(0, 1, "\xe2\x88\x92");
-  return out;
-}
 
 /// The ranges shown. Differences are taken by halves: values near the
 /// largest double must not overflow to infinity and NaN.
@@ -92,96 +69,6 @@ void appendPoints(std::string& out, const Frame& f, double n, double m) {
   out += ',';
   appendFixed(out, f.y(m), 3);
   out += ' ';
-}
-
-void appendText(std::string& out, double x, double y, std::string_view anchor, std::string_view text,
-                int size = 12, std::string_view extra = "") {
-  out += "<text x=\"";
-  appendFixed(out, x, 3);
-  out += "\" y=\"";
-  appendFixed(out, y, 3);
-  out += "\" text-anchor=\"";
-  out += anchor;
-  out += "\" font-size=\"" + std::to_string(size) + "\"";
-  if (!extra.empty()) {
-    out += ' ';
-    out += extra;
-  }
-  out += '>';
-  out += escapedForMarkup(text);
-  out += "</text>\n";
-}
-
-/// A rectangle of the picture a mark or a text takes: labels are placed off them.
-struct Box {
-  double left, top, right, bottom;
-  bool meets(const Box& b) const { return left < b.right && b.left < right && top < b.bottom && b.top < bottom; }
-};
-
-/// What a text of `size` takes at (x, y), by an estimate of its glyphs
-/// (a common sans-serif's digits are 0.64 em wide, its line 1.17 em high
-/// from 0.93 em above the baseline): generous, never short.
-Box textBox(double x, double y, std::string_view anchor, std::string_view text, int size) {
-  double characters = 0;
-  for (char c : text) characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-  const double width = 0.68 * size * characters;
-  const double left = anchor == "start" ? x : anchor == "end" ? x - width : x - width / 2;
-  return {left, y - 0.95 * size, left + width, y + 0.3 * size};
-}
-
-/// The boxes taken, found by the cells of a coarse grid over the picture:
-/// placing a thousand labels stays linear, not quadratic.
-struct TakenBoxes {
-  static constexpr double cell = 40;
-  static constexpr int columns = svgWidth / 40 + 1, rows = svgHeight / 40 + 1;
-  std::vector<Box> boxes;
-  std::vector<std::vector<int>> cells = std::vector<std::vector<int>>(columns * rows);
-
-  /// The cells a box covers, clamped to the picture.
-  template <typename Visit>
-  static void forCells(const Box& b, Visit&& visit) {
-    auto index = [](double v, int count) { return std::clamp(static_cast<int>(std::floor(v / cell)), 0, count - 1); };
-    if (!(b.left <= b.right && b.top <= b.bottom)) return;  // NaN or empty: nowhere
-    for (int r = index(b.top, rows); r <= index(b.bottom, rows); ++r)
-      for (int c = index(b.left, columns); c <= index(b.right, columns); ++c) visit(r * columns + c);
-  }
-  void push_back(const Box& b) {
-    boxes.push_back(b);
-    forCells(b, [&](int k) { cells[static_cast<size_t>(k)].push_back(static_cast<int>(boxes.size() - 1)); });
-  }
-  bool meets(const Box& b) const {
-    bool met = false;
-    forCells(b, [&](int k) {
-      for (int i : cells[static_cast<size_t>(k)]) met = met || boxes[static_cast<size_t>(i)].meets(b);
-    });
-    return met;
-  }
-};
-
-void appendLine(std::string& out, double x1, double y1, double x2, double y2, std::string_view style) {
-  out += "<line x1=\"";
-  appendFixed(out, x1);
-  out += "\" y1=\"";
-  appendFixed(out, y1);
-  out += "\" x2=\"";
-  appendFixed(out, x2);
-  out += "\" y2=\"";
-  appendFixed(out, y2);
-  out += "\" ";
-  out += style;
-  out += "/>\n";
-}
-
-/// The round values from `low` to `high` at `step`, zero left out (the
-/// origin has its own label). Taken by index, as a sum of steps would drift
-/// off the round values; never more than a few dozen, whatever the values.
-std::vector<double> tickValues(double low, double high, double step) {
-  std::vector<double> ticks;
-  if (!(step > 0) || !std::isfinite(step) || !(high / step - low / step <= 64)) return ticks;
-  const double first = std::ceil(low / step);
-  for (double i = first; i * step <= high && ticks.size() < 64; ++i)
-    if (i != 0) ticks.push_back(i * step);
-  return ticks;
 }
 
 void appendAxes(std::string& out, const Frame& f, TakenBoxes& taken) {
@@ -245,42 +132,6 @@ void appendLegend(std::string& out, bool nodes) {
 }
 
 }  // namespace
-
-std::string escapedForMarkup(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    // U+FFFE and U+FFFF are not characters XML allows.
-    if (c == '\xef' && text.substr(i, 2) == "\xef\xbf" && i + 2 < text.size() &&
-        (text[i + 2] == '\xbe' || text[i + 2] == '\xbf')) {
-      out += "\xef\xbf\xbd";
-      i += 2;
-      continue;
-    }
-    switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    case '\'': out += "&#39;"; break;
-    default:
-      // Control characters are not allowed in XML at all.
-      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') out += ' ';
-      else out += c;
-    }
-  }
-  return out;
-}
-
-double roundTickStep(double span, int count) {
-  if (!(span > 0) || !std::isfinite(span)) return 1;
-  const double raw = span / count;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0})
-    if (factor * power >= raw) return factor * power;
-  return 10 * power;
-}
 
 std::string domainSvg(std::string_view title, const std::vector<DomainNode>& boundary, const DomainNodes* nodesGiven,
                       const std::vector<ActionPoint>& actions) {

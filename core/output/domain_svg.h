@@ -2,6 +2,7 @@
 // The section's exact domain as a vector picture for print (SVG 1.1).
 
 #include "domain/domain_nodes.h"
+#include "output/svg_drawing.h"
 
 #include <string>
 #include <string_view>
@@ -30,8 +31,3 @@ constexpr int svgWidth = 800, svgHeight = 600;
 std::string domainSvg(std::string_view title, const std::vector<DomainNode>& boundary, const DomainNodes* nodes,
                       const std::vector<ActionPoint>& actions);
 
-/// Text with &, <, >, " and ' written as entities, for XML and HTML.
-std::string escapedForMarkup(std::string_view text);
-
-/// The step of round ticks (1, 2 or 5 times a power of ten) for about `count` over `span`.
-double roundTickStep(double span, int count);

@@ -1,0 +1,104 @@
+#include "output/svg_drawing.h"
+
+#include <charconv>
+#include <cmath>
+
+void appendFixed(std::string& out, double v, int decimals) {
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+  // Too long for fixed notation: the shortest form, with an exponent.
+  if (error != std::errc()) end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+  out.append(buffer, end);
+}
+
+std::string tickLabel(double v, double step) {
+  int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
+  std::string out;
+  if (std::fabs(v) < step * 1e-9) v = 0;
+  if (std::fabs(v) >= 1e15) {
+    char buffer[32];
+    out.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 3).ptr);
+  } else {
+    appendFixed(out, v, std::min(decimals, 6));
+  }
+  // A minus sign, not a hyphen, as print wants it.
+  if (!out.empty() && out[0] == '-') out.replace(0, 1, "\xe2\x88\x92");
+  return out;
+}
+
+void appendText(std::string& out, double x, double y, std::string_view anchor, std::string_view text,
+                int size, std::string_view extra) {
+  out += "<text x=\"";
+  appendFixed(out, x, 3);
+  out += "\" y=\"";
+  appendFixed(out, y, 3);
+  out += "\" text-anchor=\"";
+  out += anchor;
+  out += "\" font-size=\"" + std::to_string(size) + "\"";
+  if (!extra.empty()) {
+    out += ' ';
+    out += extra;
+  }
+  out += '>';
+  out += escapedForMarkup(text);
+  out += "</text>\n";
+}
+
+void appendLine(std::string& out, double x1, double y1, double x2, double y2, std::string_view style) {
+  out += "<line x1=\"";
+  appendFixed(out, x1);
+  out += "\" y1=\"";
+  appendFixed(out, y1);
+  out += "\" x2=\"";
+  appendFixed(out, x2);
+  out += "\" y2=\"";
+  appendFixed(out, y2);
+  out += "\" ";
+  out += style;
+  out += "/>\n";
+}
+
+std::vector<double> tickValues(double low, double high, double step) {
+  std::vector<double> ticks;
+  if (!(step > 0) || !std::isfinite(step) || !(high / step - low / step <= 64)) return ticks;
+  const double first = std::ceil(low / step);
+  for (double i = first; i * step <= high && ticks.size() < 64; ++i)
+    if (i != 0) ticks.push_back(i * step);
+  return ticks;
+}
+
+std::string escapedForMarkup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    // U+FFFE and U+FFFF are not characters XML allows.
+    if (c == '\xef' && text.substr(i, 2) == "\xef\xbf" && i + 2 < text.size() &&
+        (text[i + 2] == '\xbe' || text[i + 2] == '\xbf')) {
+      out += "\xef\xbf\xbd";
+      i += 2;
+      continue;
+    }
+    switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    case '\'': out += "&#39;"; break;
+    default:
+      // Control characters are not allowed in XML at all.
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') out += ' ';
+      else out += c;
+    }
+  }
+  return out;
+}
+
+double roundTickStep(double span, int count) {
+  if (!(span > 0) || !std::isfinite(span)) return 1;
+  const double raw = span / count;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0})
+    if (factor * power >= raw) return factor * power;
+  return 10 * power;
+}
