@@ -12,7 +12,10 @@ void appendFixed(std::string& out, double v, int decimals) {
 }
 
 std::string tickLabel(double v, double step) {
-  int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
+  // As many decimals as the step has (0.25 needs two), at most six.
+  int decimals = 0;
+  for (double scaled = step; decimals < 6 && std::fabs(scaled - std::round(scaled)) > 1e-9 * scaled; scaled *= 10)
+    ++decimals;
   std::string out;
   if (std::fabs(v) < step * 1e-9) v = 0;
   if (std::fabs(v) >= 1e15) {
@@ -94,10 +97,25 @@ std::string escapedForMarkup(std::string_view text) {
   return out;
 }
 
+namespace {
+
+/// The power of ten at or below x (x > 0, finite), by products of ten alone:
+/// the platforms' log10 and pow may differ by a unit, and the page's
+/// pictures must be the batch's byte for byte.
+double decadeBelow(double x) {
+  double power = 1;
+  while (power * 10 <= x) power *= 10;
+  for (double inverse = 1; power > x;) power = 1 / (inverse *= 10);
+  return power;
+}
+
+}  // namespace
+
 double roundTickStep(double span, int count) {
   if (!(span > 0) || !std::isfinite(span)) return 1;
   const double raw = span / count;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  if (!(raw > 0)) return 1;
+  const double power = decadeBelow(raw);
   for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0})
     if (factor * power >= raw) return factor * power;
   return 10 * power;
