@@ -13,7 +13,9 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -164,6 +166,13 @@ bool windowManagerRuns(Display* x) {
 
 /// Starts openbox on the display; its process id.
 pid_t startWindowManager(const std::string& display) {
+  // One window manager at a time on the machine: two openbox instances
+  // started together (on two displays, by two tests run in parallel) were
+  // seen to leave one client's window unmapped for good.
+  static int lock = -1;
+  if (lock >= 0) close(lock);  // the test before in this process is over
+  lock = open((std::filesystem::temp_directory_path() / "dominio-mn-openbox.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (lock >= 0) flock(lock, LOCK_EX);
   pid_t manager = fork();
   if (manager == 0) {
     endWithTheTest();
