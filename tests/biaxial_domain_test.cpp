@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -203,7 +204,44 @@ TEST(BiaxialDomain, TheCutAtNAgreesWithTheSearchOverTheSurface) {
       }
       const double eta = biaxialUtilisation(d, n, moment * std::cos(alpha), moment * std::sin(alpha));
       const bool within = cut.exists && moment > cut.lowest && moment < cut.highest;
-      if (std::fabs(eta - 1) > 1e-9) EXPECT_EQ(eta < 1, within) << n << " " << alpha << " " << moment << " η " << eta;
+      if (std::fabs(eta - 1) > 1e-9) {
+        EXPECT_EQ(eta < 1, within) << n << " " << alpha << " " << moment << " η " << eta;
+      }
+    }
+  }
+}
+
+// The cut's outline for the pictures: every point on the domain (where the
+// line through it from M = 0 crosses the cut, found by the other search), and
+// every chord's middle within the tolerance of the cut along its own line;
+// the T-beam's cap near NRd,max, off M = 0, is a closed line too.
+TEST(BiaxialDomain, TheCutsOutlineLiesOnTheDomain) {
+  const SectionFile wall = readSectionFile(textSource(wallFile), "sezioni.txt");
+  const SectionFile beam = readSectionFile(textSource(
+      "sezione T\nrettangolo 1200 150 0 375\nrettangolo 300 600 0 0\nbarre linea -100 -250 100 -250 4 24\n"
+      "barra 0 -200 16\nbarra_area 0 -150 201\nbarre linea -500 400 500 400 6 12\n"), "sezioni.txt");
+  for (const auto& [file, n] : {std::pair{&wall, 0.0}, std::pair{&wall, -3000.0}, std::pair{&beam, 1077.88}}) {
+    const BiaxialDomain d = prepareBiaxialDomain(file->sections[0].geometry, file->sections[0].reference, c30B450C());
+    const double tolerance = 1e-3 * 300;
+    const auto lines = cutOutline(d, n, tolerance);
+    ASSERT_EQ(lines.size(), 1u) << n;
+    const auto& line = lines[0];
+    ASSERT_GE(line.size(), 100u);
+    EXPECT_EQ(line.front().mx, line.back().mx);
+    EXPECT_EQ(line.front().my, line.back().my);
+    std::vector<SliceCrossing> crossings;
+    // How far a point lies from the cut along its own line from M = 0.
+    auto offCut = [&](double mx, double my) {
+      const double reach = std::hypot(mx, my);
+      EXPECT_TRUE(crossingsOnSlice(d, n, std::atan2(my, mx), crossings));
+      double nearest = std::numeric_limits<double>::infinity();
+      for (const SliceCrossing& c : crossings) nearest = std::min(nearest, std::fabs(c.moment - reach));
+      return nearest;
+    };
+    for (size_t k = 0; k + 1 < line.size(); k += 5) {
+      EXPECT_LE(offCut(line[k].mx, line[k].my), 1e-9 * d.momentBound) << n << " point " << k;
+      const double mx = (line[k].mx + line[k + 1].mx) / 2, my = (line[k].my + line[k + 1].my) / 2;
+      EXPECT_LE(offCut(mx, my), 2 * tolerance) << n << " chord " << k;
     }
   }
 }

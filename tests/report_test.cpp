@@ -177,6 +177,39 @@ struct BrowserTest : PicturesTest {
   }
 };
 
+/// What Chromium finds as it lays out the report's pictures (`pictures`):
+/// a text outside its picture, or a label (`labels`) on another or on one of
+/// `others`; `more` adds checks of its own. "esito[]" when nothing is wrong.
+std::string labelProblems(std::string html, const std::string& pictures, const std::string& labels,
+                          const std::string& others, const std::string& more) {
+  html.insert(html.rfind("</body>"), R"(<pre id="esito"></pre><script>
+const found = [];
+const boxOf = (e) => { const b = e.getBBox(); return [b.x, b.y, b.x + b.width, b.y + b.height]; };
+const meets = (a, b) => a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+for (const svg of document.querySelectorAll(')" + pictures + R"(')) {
+  const v = svg.viewBox.baseVal;
+  for (const t of svg.querySelectorAll('text')) {
+    const [l, top, r, bottom] = boxOf(t);
+    if (l < v.x - 0.5 || top < v.y - 0.5 || r > v.x + v.width + 0.5 || bottom > v.y + v.height + 0.5)
+      found.push('clipped: ' + t.textContent);
+  }
+  const labels = [...svg.querySelectorAll(')" + labels + R"(')];
+  const others = [...svg.querySelectorAll(')" + others + R"(')];
+  labels.forEach((t, k) => {
+    for (const o of [...others, ...labels.slice(k + 1)]) if (meets(boxOf(t), boxOf(o))) found.push('overprinted: ' + t.textContent + ' on ' + (o.textContent || o.tagName));
+  });
+  )" + more + R"(
+}
+document.getElementById('esito').textContent = 'esito[' + found.join('; ') + ']';
+</script>)");
+  const std::string folder = makeTempFolder();
+  writeFile(folder, "misura.html", html);
+  const std::string dom = run(chromium(folder, "--dump-dom 'file://" + folder + "/misura.html'")).first;
+  std::system(("rm -rf '" + folder + "'").c_str());
+  const size_t at = dom.find("esito[");
+  return at == std::string::npos ? "the page's script did not run" : dom.substr(at, dom.find(']', at) - at + 1);
+}
+
 TEST_F(BrowserTest, TheReportPrintsAPageForTheSummaryAndOnePerSection) {
   if (!isInstalled("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed (./dev.sh installs poppler-utils)";
   ASSERT_EQ(batch("--report relazione.html trave.txt debole.txt rotto.txt"), 2);
@@ -301,32 +334,62 @@ TEST_F(BrowserTest, PictureLabelsAreNeitherClippedNorOverprinted) {
   ASSERT_LE(batch("--report p.html pilastro.csv"), 1);
   // A script measures every text as laid out and writes what it found into the page.
   std::string html = readFile(folder + "/p.html");
-  html.insert(html.rfind("</body>"), R"(<pre id="esito"></pre><script>
-const found = [];
-const boxOf = (e) => { const b = e.getBBox(); return [b.x, b.y, b.x + b.width, b.y + b.height]; };
-const meets = (a, b) => a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
-for (const svg of document.querySelectorAll('svg')) {
-  const v = svg.viewBox.baseVal;
-  for (const t of svg.querySelectorAll('text')) {
-    const [l, top, r, bottom] = boxOf(t);
-    if (l < v.x - 0.5 || top < v.y - 0.5 || r > v.x + v.width + 0.5 || bottom > v.y + v.height + 0.5)
-      found.push('clipped: ' + t.textContent);
-  }
-  const labels = [...svg.querySelectorAll('#azioni text')];
-  const others = [...svg.querySelectorAll('#assi text, #numeri-nodi text, #numeri-nodi circle, #azioni path')];
-  labels.forEach((t, k) => {
-    for (const o of [...others, ...labels.slice(k + 1)]) if (meets(boxOf(t), boxOf(o))) found.push('overprinted: ' + t.textContent + ' on ' + (o.textContent || o.tagName));
-  });
-  if (svg.querySelector('#azioni circle')) found.push('a combination drawn as a node');
-}
-document.getElementById('esito').textContent = 'esito[' + found.join('; ') + ']';
-</script>)");
-  writeFile(folder, "misura.html", html);
-  const std::string dom = run(chromium(folder, "--dump-dom 'file://" + folder + "/misura.html'")).first;
-  const size_t at = dom.find("esito[");
-  ASSERT_NE(at, std::string::npos) << "the page's script did not run";
-  EXPECT_EQ(dom.substr(at, dom.find(']', at) - at + 1), "esito[]");
+  EXPECT_EQ(labelProblems(html, "svg", "#azioni text", "#assi text, #numeri-nodi text, #numeri-nodi circle, #azioni path",
+                          "if (svg.querySelector('#azioni circle')) found.push('a combination drawn as a node');"),
+            "esito[]");
   EXPECT_NE(html.find("<path d=\"M"), std::string::npos);
+}
+
+// A drawn section's page: a 400-mm square column with a long name and twelve
+// combinations crowding its cuts (several N, every direction, some outside).
+// In Chromium no label leaves its picture or lies on another, on a tick's
+// text, a combination's mark or a bar; the page prints on one sheet with
+// every word inside it; the picture has a cut for each distinct N and a
+// combination's diamond in both panels that show actions.
+TEST_F(BrowserTest, ADrawnSectionsPictureAndPage) {
+  writeFile(folder, "sezioni.txt",
+            "sezione Q\nrettangolo 400 400\nbarre linea -150 -150 150 -150 3 20\nbarre linea -150 150 150 150 3 20\n"
+            "barre linea -150 0 150 0 2 16\nnorma ntc2018\ncls C30/37\nacciaio B450C\n");
+  std::string rows = "project;label;sezione;N_Ed;Mx_Ed;My_Ed\n";
+  const double actions[][3] = {{-1000, 150, 0}, {-1000, 140, 40}, {-1000, -100, 100}, {-1000, 0, -160},
+                               {-2500, 120, 120}, {-2500, 125, 118}, {-2500, -200, -20}, {-300, 60, 60},
+                               {-300, 200, 0}, {-300, -10, 230}, {200, 40, -40}, {-3700, 10, 10}};
+  for (const auto& a : actions)
+    rows += "Pilastro quadrato del piano terra, fila A, campata tra gli assi 3 e 4 del progetto esecutivo;comb;Q;" +
+            std::to_string(a[0]) + ";" + std::to_string(a[1]) + ";" + std::to_string(a[2]) + "\n";
+  writeFile(folder, "azioni.csv", rows);
+  ASSERT_LE(batch("--sezioni sezioni.txt --svg svg --report p.html --pdf p.pdf azioni.csv"), 1);
+  const std::string svg = readFile(folder + "/svg/azioni-1.svg");
+  auto count = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = 0; (at = svg.find(text, at)) != std::string::npos; at += text.size()) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("class=\"contorno\""), 4u);     // N −1000, −2500, −300, 200 (−3700 lies beyond NRd,min)
+  EXPECT_EQ(count("class=\"combinazione\""), 26u);  // twelve in each panel, two in the legend
+  EXPECT_EQ(count("class=\"meridiano\""), 6u);     // the first six directions
+  EXPECT_EQ(count("<circle cx"), 8u + 2u);         // the bars, the reference point's ring and its legend's
+  // Labels measured as laid out.
+  EXPECT_EQ(labelProblems(readFile(folder + "/p.html"), ".figura-sezione svg", "text.etichetta",
+                          ".assi text:not(.etichetta), path.combinazione, .barre circle",
+                          "if (labels.length < 20) found.push('only ' + labels.length + ' labels');"),
+            "esito[]");
+  // The summary's page, then the section's, on one sheet; every word inside it.
+  if (!isInstalled("pdftotext")) GTEST_SKIP() << "pdftotext is not installed (./dev.sh installs poppler-utils)";
+  const std::string bboxes = run("pdftotext -bbox '" + folder + "/p.pdf' -").first;
+  EXPECT_GT(expectWordsOnTheirPages(bboxes, "p.pdf"), 100);
+  int pages = 0;
+  for (size_t k = 0; (k = bboxes.find("<page ", k)) != std::string::npos; ++k) ++pages;
+  // The section's page is the last sheet, whole: its picture, data and all twelve rows.
+  auto pageText = [&](int page) {
+    return run("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + folder + "/p.pdf' -").first;
+  };
+  const std::string last = pageText(pages), before = pageText(pages - 1);
+  for (const char* words : {"Geometria della sezione", "rettangolo 400 400", "NTC 2018", "pivot", "asse", "Barre",
+                            "Combinazioni (stato", "315,0"})
+    EXPECT_NE(last.find(words), std::string::npos) << words;
+  EXPECT_EQ(before.find("Geometria della sezione"), std::string::npos);
+  EXPECT_EQ(before.find("Combinazioni (stato"), std::string::npos);
 }
 
 /// How many pixels of the screenshot are within `tolerance` of the colour.

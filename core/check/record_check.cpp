@@ -92,6 +92,7 @@ SectionOutcome checkDrawnRecord(BatchRecord& r, const SectionData& section, cons
     resistance->hasNodes = false;
     resistance->drawn = std::make_shared<const BiaxialDomain>(
         prepareBiaxialDomain(drawn.geometry, drawn.reference, materials.used.model));
+    resistance->drawnConcrete = drawn.typedConcrete;
     cache = {resistance, drawn.name, materials.used.model};
     outcome.freshResistance = true;
   }

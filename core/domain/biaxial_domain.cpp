@@ -188,6 +188,7 @@ double leastAxialForce(const BiaxialDomain& d) {
 BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point reference, const MaterialModel& material) {
   BiaxialDomain d;
   d.geometry = geometry;
+  d.reference = reference;
   for (ConcreteShape& s : d.geometry.shapes) {
     for (Point& p : s.outline) p = {p.x - reference.x, p.y - reference.y};
     for (Ring& hole : s.holes)

@@ -16,6 +16,7 @@ constexpr int gridMeridians = 16;
 /// planes on a grid of meridians and samples.
 struct BiaxialDomain {
   SectionGeometry geometry;  ///< about the reference point
+  Point reference;           ///< where it lies in the section file's coordinates
   MaterialModel material;
   bool anySteel = false;
   int symmetryOrder = 1;  ///< the section turned by this part of a turn (of 16, 8, 4, 2) about the reference point is itself

@@ -61,9 +61,11 @@ bool crossingsOnSlice(const BiaxialDomain& d, double n, double alpha, std::vecto
     for (int i = 0; i < looksPerCell; ++i) thetas.push_back(from + (to - from) * i / looksPerCell);
   }
   thetas.push_back(thetas.front() + 2 * std::numbers::pi);
-  MeridianCut last = cutMeridian(d, thetas[0], n);
+  const MeridianCut start = cutMeridian(d, thetas[0], n);
+  MeridianCut last = start;
   for (size_t i = 1; i < thetas.size(); ++i) {
-    const MeridianCut next = cutMeridian(d, thetas[i], n);
+    // Round the turn, the first look again to the bit: a crossing there must not fall between two roundings.
+    const MeridianCut next = i + 1 < thetas.size() ? cutMeridian(d, thetas[i], n) : start;
     // Two planes merging between two looks: the cut turns there, unseen.
     if (next.count != last.count) return false;
     for (int b = 0; b < next.count; ++b) {
@@ -144,4 +146,85 @@ double utilisationOnSlices(const BiaxialDomain& d, double n, double mx, double m
   }
   // The exit is `high` times the scaled action: η is the action over it.
   return largest / high;
+}
+
+std::vector<std::vector<MomentPoint>> cutOutline(const BiaxialDomain& d, double n, double tolerance) {
+  std::vector<std::vector<MomentPoint>> lines;
+  if (!(n >= d.axialMin && n <= d.axialMax)) return lines;
+  struct Look {
+    double theta;
+    MeridianCut cut;
+  };
+  std::vector<Look> looks;
+  const size_t meridians = d.meridians.size();
+  for (size_t k = 0; k < meridians; ++k) {
+    const double from = d.meridians[k];
+    const double to = k + 1 < meridians ? d.meridians[k + 1] : d.meridians[0] + 2 * std::numbers::pi;
+    for (int i = 0; i < looksPerCell; ++i) {
+      const double theta = from + (to - from) * i / looksPerCell;
+      looks.push_back({theta, cutMeridian(d, theta, n)});
+    }
+  }
+  const size_t count = looks.size();
+  auto pointOf = [](const SectionForces& f) { return MomentPoint{f.momentX, f.momentY}; };
+  // Between two looks with the same planes: halved while the chord strays.
+  auto refine = [&](auto&& self, std::vector<MomentPoint>& line, double theta0, const SectionForces& f0, double theta1,
+                    const SectionForces& f1, int branch, int depth) -> void {
+    if (depth < 16) {
+      const double middle = theta0 + (theta1 - theta0) / 2;
+      const MeridianCut c = cutMeridian(d, middle, n);
+      if (c.count > branch) {
+        const SectionForces& fm = c.forces[branch];
+        const double cx = f1.momentX - f0.momentX, cy = f1.momentY - f0.momentY;
+        const double chord = std::hypot(cx, cy);
+        const double ox = fm.momentX - f0.momentX, oy = fm.momentY - f0.momentY;
+        const double off = chord > 0 ? std::fabs(cx * oy - cy * ox) / chord : std::hypot(ox, oy);
+        if (off > tolerance) {
+          self(self, line, theta0, f0, middle, fm, branch, depth + 1);
+          line.push_back(pointOf(fm));
+          self(self, line, middle, fm, theta1, f1, branch, depth + 1);
+        }
+      }
+    }
+  };
+  // Runs of looks with the same number of planes, from one where that number changes (or from the first).
+  size_t start = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (looks[i].cut.count != looks[(i + count - 1) % count].cut.count) {
+      start = i;
+      break;
+    }
+  const bool whole = std::all_of(looks.begin(), looks.end(), [&](const Look& l) { return l.cut.count == looks[0].cut.count; });
+  size_t i = 0;
+  while (i < count) {
+    const size_t first = (start + i) % count;
+    const int planes = looks[first].cut.count;
+    size_t length = 1;
+    while (i + length < count && looks[(start + i + length) % count].cut.count == planes) ++length;
+    std::vector<std::vector<MomentPoint>> branches(static_cast<size_t>(planes));
+    for (int b = 0; b < planes; ++b) {
+      std::vector<MomentPoint>& line = branches[static_cast<size_t>(b)];
+      for (size_t k = 0; k < length; ++k) {
+        const Look& look = looks[(first + k) % count];
+        line.push_back(pointOf(look.cut.forces[b]));
+        const bool last = k + 1 == length;
+        if (last && !whole) break;
+        const Look& next = looks[(first + k + 1) % count];
+        const double nextTheta = next.theta + ((first + k + 1) % count == 0 ? 2 * std::numbers::pi : 0);
+        refine(refine, line, look.theta, look.cut.forces[b], nextTheta, next.cut.forces[b], b, 0);
+      }
+      if (whole) line.push_back(line.front());
+    }
+    // Two planes that merge at the run's ends: one closed line round the run.
+    if (planes == 2 && !whole) {
+      std::vector<MomentPoint> loop = branches[0];
+      loop.insert(loop.end(), branches[1].rbegin(), branches[1].rend());
+      loop.push_back(loop.front());
+      lines.push_back(std::move(loop));
+    } else {
+      for (auto& line : branches) lines.push_back(std::move(line));
+    }
+    i += length;
+  }
+  return lines;
 }

@@ -32,6 +32,7 @@ struct SectionResistance {
   std::vector<UnsafeNode> unsafeNodes;  ///< nodes of the twelve outside the exact domain
   /// A section from a section file: its N-Mx-My domain instead of the rectangle's (`domain` unused).
   std::shared_ptr<const BiaxialDomain> drawn;
+  std::vector<std::string> drawnConcrete;  ///< its concrete's lines as the section file typed them
 };
 
 /// One design point with moments about both axes against a drawn section's

@@ -268,6 +268,12 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
       section.problem = at(number) + problem;
       continue;
     }
+    // The concrete as typed, for the report: "cerchio 800 64" says more than 64 vertices.
+    if (!rings.empty() && section.typedConcrete.size() < 64) {
+      std::string typed;
+      for (const std::string& word : words) typed += (typed.empty() ? "" : " ") + LineReader::asUtf8(word);
+      section.typedConcrete.push_back(typed.size() > 240 ? typed.substr(0, 240) + "\xe2\x80\xa6" : typed);
+    }
     for (Ring& ring : rings) {
       kept.vertices += ring.size();
       if (hole) {

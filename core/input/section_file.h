@@ -27,6 +27,7 @@ struct NamedSection {
   std::string name;
   long long line = 0;  ///< where its "sezione" stands
   SectionGeometry geometry;
+  std::vector<std::string> typedConcrete;  ///< its shapes' and holes' lines as typed (the first 64)
   Point reference;     ///< the point moments are taken about
   bool referenceGiven = false;
   double area = 0;     ///< the gross concrete's [mm²]

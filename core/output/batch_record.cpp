@@ -424,3 +424,7 @@ std::string unsafeNodeWarning(const UnsafeNode& node) {
 ActionPoint actionPointOf(const BatchRecord& r, bool numbered) {
   return {r.nEd, r.mEd, r.check.verified, numbered && isTableRow(r) ? std::to_string(r.row) : std::string()};
 }
+
+DrawnActionPoint drawnActionPointOf(const BatchRecord& r) {
+  return {r.nEd, r.mEd, r.myEd, r.check.verified, std::to_string(r.row)};
+}

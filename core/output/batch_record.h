@@ -4,12 +4,16 @@
 
 #include "check/record_check.h"
 #include "output/domain_svg.h"
+#include "output/drawn_svg.h"
 
 #include <string>
 
 /// A checked record's point in its section's picture, numbered with its
 /// row when `numbered`.
 ActionPoint actionPointOf(const BatchRecord& record, bool numbered);
+
+/// A drawn section's record as its picture's combination, numbered with its row.
+DrawnActionPoint drawnActionPointOf(const BatchRecord& record);
 
 /// The words of a verdict, the same in every output.
 struct VerdictWords {

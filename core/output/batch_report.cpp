@@ -1,11 +1,14 @@
 #include "output/batch_report.h"
 
 #include "domain/section_data.h"
+#include "domain/biaxial_domain.h"
+#include "domain/section_assessment.h"
 #include "output/domain_svg.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -37,11 +40,19 @@ table.combinazioni th, table.combinazioni td { padding: .1em .3em; }
 .figura { display: flex; gap: 1em; align-items: center; }
 .figura svg { width: 100%; height: auto; max-width: 190mm; min-width: 0; flex: 1; }
 .figura svg.sezione { flex: 0 0 auto; width: 48mm; }
+.vertici { display: block; min-width: 12em; max-width: 28em; text-align: left; font-size: 90%; overflow-wrap: anywhere; }
+.figura-sezione svg { max-width: 150mm; }
+.barre { font-size: 85%; margin: .4em 0; }
 @media print {
   body { margin: 0; font-size: 8pt; }
   .columns { gap: 1em; }
   .section { break-before: page; page-break-before: always; margin-top: 0; }
   .figura svg { max-height: 112mm; }
+  /* A drawn section's page with twelve combinations on one sheet. */
+  .sezione-da-file { font-size: 7.5pt; }
+  .sezione-da-file .figura svg { max-height: 92mm; }
+  .sezione-da-file table.combinazioni td { white-space: nowrap; padding: 0 .3em; }
+  .sezione-da-file th, .sezione-da-file td { padding-top: 0; padding-bottom: 0; }
 }
 )";
 
@@ -416,8 +427,123 @@ std::string reportSummaryRow(const ReportEntry& e, long long index) {
 
 std::string reportSummaryEnd() { return "</tbody>\n</table>\n"; }
 
+namespace {
+
+std::string pointText(Point p) { return "(" + number(p.x, 1) + "; " + number(p.y, 1) + ")"; }
+
+/// A section from a file: its concrete (vertices in the file's coordinates),
+/// its bars, the gross area and centroid, and the point moments are taken about.
+std::string drawnGeometryTable(const BatchRecord& r) {
+  const BiaxialDomain& d = *r.resistance->drawn;
+  const Point ref = d.reference;
+  auto placed = [&](Point p) { return Point{p.x + ref.x, p.y + ref.y}; };
+  std::string out = "<table class=\"dati geometria\"><caption>Geometria della sezione (mm)</caption>\n";
+  appendRow(out, "Sezione da file", typed(r.drawnSection), "");
+  // The concrete as typed (a circle's line says more than its vertices).
+  std::string concrete;
+  for (const std::string& line : r.resistance->drawnConcrete) concrete += (concrete.empty() ? "" : "<br>") + typed(line);
+  appendRow(out, "Calcestruzzo", "<span class=\"vertici\">" + concrete + "</span>", "");
+  const AreaAndCentroid gross = concreteAreaAndCentroid(d.geometry);
+  appendRow(out, "Area lorda", number(gross.area, 0), "mm\xc2\xb2");
+  appendRow(out, "Baricentro", pointText(placed(gross.centroid)), "mm");
+  appendRow(out, "Riferimento dei momenti", pointText(ref), "mm");
+  double steel = 0;
+  for (const Bar& bar : d.geometry.bars) steel += bar.area;
+  appendRow(out, "Barre", std::to_string(d.geometry.bars.size()), "");
+  appendRow(out, "Area delle barre", number(steel, 0), "mm\xc2\xb2");
+  out += "</table>\n";
+  return out;
+}
+
+/// Every bar at its place (the file's coordinates) with its diameter or area, in one paragraph.
+std::string drawnBarsList(const BatchRecord& r) {
+  const BiaxialDomain& d = *r.resistance->drawn;
+  if (d.geometry.bars.empty()) return "<p class=\"barre\">Nessuna barra: calcestruzzo non armato.</p>\n";
+  std::string out = "<p class=\"barre\"><strong>Barre</strong> (x; y) [mm], &Oslash; [mm] o area [mm\xc2\xb2]:";
+  for (size_t k = 0; k < d.geometry.bars.size(); ++k) {
+    const Bar& bar = d.geometry.bars[k];
+    out += (k ? ", " : " ") + std::to_string(k + 1) + "&nbsp;" +
+           pointText({bar.at.x + d.reference.x, bar.at.y + d.reference.y}) +
+           (bar.diameter > 0 ? "&nbsp;&Oslash;" + number(bar.diameter, 0) : "&nbsp;" + number(bar.area, 0) + "&nbsp;mm\xc2\xb2");
+  }
+  return out + ".</p>\n";
+}
+
+/// A section from a file and its combinations: the picture above, the
+/// geometry, resistance and materials, then each combination with its
+/// moments about both axes, MRd along its direction, η, the verdict, and
+/// the state at failure there.
+std::string drawnReportSection(const std::vector<ReportEntry>& entries, long long firstIndex) {
+  const BatchRecord& first = *entries.front().record;
+  const BatchRecord& last = *entries.back().record;
+  long long verified = 0;
+  for (const ReportEntry& e : entries) verified += verdictOf(*e.record) == Verdict::verified;
+  const bool all = verified == static_cast<long long>(entries.size());
+  std::string out = "<section class=\"section sezione-da-file\">\n<h2>" + std::to_string(firstIndex) +
+                    (entries.size() > 1 ? "&ndash;" + std::to_string(firstIndex + static_cast<long long>(entries.size()) - 1) : "") +
+                    ". " + typed(sectionNameOf(first)) + " <small>(" + escapedForMarkup(neutralisedFormula(first.source)) +
+                    ", righe " + std::to_string(first.row) + "&ndash;" + std::to_string(last.row) + ")</small> <span class=\"" +
+                    (all ? "verificata" : "non-verificata") + "\">" + std::to_string(verified) + " di " +
+                    std::to_string(entries.size()) + (entries.size() == 1 ? " combinazione verificata" : " combinazioni verificate") +
+                    "</span></h2>\n";
+  for (const ReportEntry& e : entries)
+    if (!e.record->error.empty()) out += "<p class=\"errore\">" + typed(e.record->error) + "</p>\n";
+  if (!entries.front().svg.empty()) out += "<div class=\"figura figura-sezione\">\n" + entries.front().svg + "</div>\n";
+  out += "<div class=\"columns\">\n<div>\n" + drawnGeometryTable(first) + "</div>\n<div>\n";
+  const ExactCheck& x = first.check.exact;
+  out += "<table class=\"risultati\"><caption>Resistenza (dominio esatto N-Mx-My)</caption>\n";
+  appendRow(out, "N<sub>Rd,min</sub>", number(x.axialMin, 2), "kN");
+  appendRow(out, "N<sub>Rd,max</sub>", number(x.axialMax, 2), "kN");
+  out += "</table>\n<p class=\"nota\">Momenti riferiti al punto di riferimento; M<sub>x</sub> &gt; 0 comprime le fibre "
+         "a y positiva, M<sub>y</sub> &gt; 0 tende quelle a x positiva; &alpha; &egrave; la direzione del momento "
+         "(M<sub>x</sub>, M<sub>y</sub>) da +M<sub>x</sub>, il lato compresso a sinistra.</p>\n";
+  out += "</div>\n<div>\n";
+  if (first.materials) out += materialsTable(*first.materials);
+  out += "</div>\n</div>\n" + drawnBarsList(first);
+  out += "<table class=\"combinazioni\"><caption>Combinazioni (stato di deformazione a rottura dove M<sub>Rd</sub> "
+         "&egrave; raggiunto nella direzione &alpha;; compressione positiva; deformazioni in &permil;)</caption>\n<thead><tr>"
+         "<th>riga</th><th>combinazione</th><th>N<sub>Ed</sub> [kN]</th><th>M<sub>x,Ed</sub> [kN&middot;m]</th>"
+         "<th>M<sub>y,Ed</sub> [kN&middot;m]</th><th>&alpha; [&deg;]</th><th>M<sub>Rd</sub>(&alpha;) [kN&middot;m]</th>"
+         "<th>&eta; [&ndash;]</th><th>esito</th><th>pivot</th><th>asse neutro [&deg;]</th><th>x [mm]</th>"
+         "<th>&epsilon;<sub>c,max</sub> [&permil;]</th><th>&epsilon; barra pi&ugrave; tesa [&permil;]</th>"
+         "<th>&sigma; barra pi&ugrave; tesa [MPa]</th></tr></thead>\n<tbody>\n";
+  for (const ReportEntry& e : entries) {
+    const BatchRecord& r = *e.record;
+    const Verdict v = verdictOf(r);
+    const bool moments = r.check.exact.moments.exists;
+    DrawnFailureState state;
+    if (r.resistance && r.resistance->drawn && r.hasActions) {
+      const DrawnCheck check = checkDrawnActions(*r.resistance->drawn, r.nEd, r.mEd, r.myEd);
+      state = failureStateAlong(*r.resistance->drawn, r.nEd, check.alpha, true);
+    }
+    auto cell = [&](const std::string& text) { out += "<td class=\"n\">" + text + "</td>"; };
+    out += "<tr>";
+    cell(std::to_string(r.row));
+    out += "<td class=\"nome\">" + (r.label.empty() ? std::string(none) : typed(r.label)) + "</td>";
+    cell(number(r.nEd, 2));
+    cell(number(r.mEd, 2));
+    cell(number(r.myEd, 2));
+    cell(std::isnan(r.alphaEd) ? std::string(none) : number(r.alphaEd, 1));
+    cell(moments ? number(r.check.exact.moments.highest, 2) : none);
+    cell(number(r.check.exact.utilisation, 3));
+    out += std::string("<td class=\"") + verdictWords(v).cssClass + "\">" + verdictWords(v).text + "</td>";
+    cell(state.exists ? std::string(1, state.pivot) : none);
+    cell(state.exists ? number(state.axisDirection * 180 / std::numbers::pi, 1) : none);
+    cell(state.exists && std::isfinite(state.depth) ? number(state.depth, 1) : none);
+    cell(state.exists ? perMille(state.compressedStrain) : none);
+    cell(state.exists && std::isfinite(state.stretchedBarStrain) ? perMille(state.stretchedBarStrain) : none);
+    cell(state.exists && std::isfinite(state.stretchedBarStress) ? number(state.stretchedBarStress, 1) : none);
+    out += "</tr>\n";
+  }
+  out += "</tbody>\n</table>\n</section>\n";
+  return out;
+}
+
+}  // namespace
+
 std::string reportSection(const ReportEntry& e, long long index) {
   const BatchRecord& r = *e.record;
+  if (r.resistance && r.resistance->drawn) return drawnReportSection({e}, index);
   const Verdict v = verdictOf(r);
   std::string out = "<section class=\"section\">\n<h2>" + std::to_string(index) + ". " + typed(sectionNameOf(r)) +
                     " <small>(" + place(r) + ")</small> <span class=\"" + verdictWords(v).cssClass + "\">" +
@@ -443,6 +569,7 @@ std::string reportSection(const ReportEntry& e, long long index) {
 
 std::string reportSectionOfCombinations(const std::vector<ReportEntry>& entries, long long firstIndex) {
   const BatchRecord& first = *entries.front().record;
+  if (first.resistance && first.resistance->drawn) return drawnReportSection(entries, firstIndex);
   const BatchRecord& last = *entries.back().record;
   long long verified = 0;
   for (const ReportEntry& e : entries) verified += verdictOf(*e.record) == Verdict::verified;

@@ -208,33 +208,12 @@ std::string domainSvg(std::string_view title, const std::vector<DomainNode>& bou
   }
   for (const ActionPoint& a : actions) {
     if (!std::isfinite(a.axialForce) || !std::isfinite(a.moment) || a.label.empty()) continue;
-    const double x = f.x(a.axialForce), y = f.y(a.moment);
-    // Around the mark, then farther out: the first place that is free.
-    constexpr struct {
-      double dx, dy;
-      const char* anchor;
-    } places[] = {{8, -8, "start"}, {8, 14, "start"}, {-8, -8, "end"}, {-8, 14, "end"}, {0, -11, "middle"},
-                  {0, 20, "middle"}, {10, 4, "start"}, {-10, 4, "end"}};
-    Box chosen{};
-    double bestX = x + 8, bestY = y - 8;
-    const char* bestAnchor = "start";
-    bool found = false;
-    for (double reach : {1.0, 1.5, 2.0, 3.0, 4.0, 5.0}) {
-      for (const auto& p : places) {
-        const double tx = x + reach * p.dx, ty = y + reach * p.dy;
-        const Box box = textBox(tx, ty, p.anchor, a.label, 10);
-        if (box.left < 2 || box.right > svgWidth - 2 || box.top < 2 || box.bottom > svgHeight - 2) continue;
-        if (taken.meets(box)) continue;
-        bestX = tx, bestY = ty, bestAnchor = p.anchor, chosen = box, found = true;
-        break;
-      }
-      if (found) break;
-    }
+    PlacedLabel placed;
     // Nowhere free (marks crowd): no number rather than one over another's;
     // the table beside the picture names every row.
-    if (!found) continue;
-    appendText(out, bestX, bestY, bestAnchor, a.label, 10);
-    taken.push_back(chosen);
+    if (!placeLabel(taken, {2, 2, svgWidth - 2.0, svgHeight - 2.0}, f.x(a.axialForce), f.y(a.moment), a.label, 10, placed))
+      continue;
+    appendText(out, placed.x, placed.y, placed.anchor, a.label, 10);
   }
   out += "</g>\n";
   appendLegend(out, nodesGiven != nullptr);

@@ -120,3 +120,23 @@ double roundTickStep(double span, int count) {
     if (factor * power >= raw) return factor * power;
   return 10 * power;
 }
+
+bool placeLabel(TakenBoxes& taken, const Box& area, double x, double y, std::string_view text, int size,
+                PlacedLabel& placed) {
+  constexpr struct {
+    double dx, dy;
+    const char* anchor;
+  } places[] = {{8, -8, "start"}, {8, 14, "start"}, {-8, -8, "end"}, {-8, 14, "end"}, {0, -11, "middle"},
+                {0, 20, "middle"}, {10, 4, "start"}, {-10, 4, "end"}};
+  for (double reach : {1.0, 1.5, 2.0, 3.0, 4.0, 5.0})
+    for (const auto& p : places) {
+      const double tx = x + reach * p.dx, ty = y + reach * p.dy;
+      const Box box = textBox(tx, ty, p.anchor, text, size);
+      if (box.left < area.left || box.right > area.right || box.top < area.top || box.bottom > area.bottom) continue;
+      if (taken.meets(box)) continue;
+      placed = {tx, ty, p.anchor};
+      taken.push_back(box);
+      return true;
+    }
+  return false;
+}

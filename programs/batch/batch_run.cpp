@@ -10,6 +10,7 @@
 #include "output/batch_report.h"
 #include "output/domain_plot.h"
 #include "output/domain_svg.h"
+#include "output/drawn_svg.h"
 #include "output/domain_table.h"
 #include "base/canvas.h"
 #include "png/png_image.h"
@@ -100,7 +101,6 @@ struct BatchState {
   ReportFiles report;
   std::vector<NamedSection> drawnSections;  ///< from the --sezioni files
   DrawnCache drawnResistances;              ///< the last drawn section's domain
-  bool drawnPicturesSaid = false;           ///< the note that drawn sections are not drawn yet
 };
 
 std::string utf8Name(const std::string& bytes) { return isValidUtf8(bytes) ? bytes : windows1252ToUtf8(bytes); }
@@ -267,23 +267,18 @@ void putOut(BatchState& s, const ReportEntry& entry, bool intoReport = true) {
 void flushGroup(BatchState& s) {
   if (s.group.empty()) return;
   const SectionResistance& resistance = *s.group.front().record.resistance;
-  if (resistance.drawn) {
-    // Drawn sections have no picture yet: their records, and the report's pages without one.
-    if (!s.drawnPicturesSaid && !s.options.svgFolder.empty())
-      say(s, "nota", "le sezioni da file --sezioni non hanno ancora un disegno SVG");
-    s.drawnPicturesSaid = true;
-    std::vector<ReportEntry> entries;
-    for (PendingRecord& p : s.group) entries.push_back(ReportEntry{&p.record, &p.section, {}, p.readNumbers});
-    for (const ReportEntry& entry : entries) putOut(s, entry, false);
-    addToReport(s, entries);
-    s.group.clear();
-    return;
-  }
-  std::vector<ActionPoint> actions;
-  for (const PendingRecord& p : s.group) actions.push_back(actionPointOf(p.record, s.group.size() > 1));
   BatchRecord& first = s.group.front().record;
-  std::string svg = domainSvg(sectionNameOf(first), exactBoundary(resistance.domain),
-                              resistance.hasNodes ? &resistance.nodes : nullptr, actions);
+  std::string svg;
+  if (resistance.drawn) {
+    std::vector<DrawnActionPoint> actions;
+    for (const PendingRecord& p : s.group) actions.push_back(drawnActionPointOf(p.record));
+    svg = drawnSectionSvg(sectionNameOf(first), *resistance.drawn, actions);
+  } else {
+    std::vector<ActionPoint> actions;
+    for (const PendingRecord& p : s.group) actions.push_back(actionPointOf(p.record, s.group.size() > 1));
+    svg = domainSvg(sectionNameOf(first), exactBoundary(resistance.domain),
+                    resistance.hasNodes ? &resistance.nodes : nullptr, actions);
+  }
   if (!s.options.svgFolder.empty()) {
     BatchRecord written = first;
     writeRecordFile(s, written, outputPath(s.options.svgFolder, first, ".svg"), svg);

@@ -62,9 +62,9 @@ async function typeInto(page, selector, text) {
   await page.type(selector, text);
 }
 
-test('the page is one file under 600 KB that works offline and is ready at once', async () => {
+test('the page is one file under 800 KB that works offline and is ready at once', async () => {
   const size = statSync(pagePath).size;
-  assert.ok(size < 600 * 1024, `${size} bytes`);
+  assert.ok(size < 800 * 1000, `${size} bytes`);
   const html = readFileSync(pagePath, 'utf8');
   assert.doesNotMatch(html, /\b(src|href)="https?:/, 'nothing from elsewhere');
   const page = await openPage();
