@@ -56,7 +56,24 @@ wasm_core() {
     diff <(echo "$native") <(echo "$wasm") >&2 || true
     return 1
   fi
-  echo "The core for WebAssembly: the same JSON lines as the batch"
+  # Sections as drawn under N, Mx and My, the examples' and 300 random
+  # actions on them (outside the domain too): the same bits.
+  local folder
+  folder="$(mktemp -d)"
+  cp examples/colonne.txt "$folder/"
+  { cat examples/azioni.csv
+    awk 'BEGIN { srand(7); for (k = 1; k <= 300; ++k)
+      printf "Casuale;%d;%s;%.4f;%.4f;%.4f\n", k, (k % 2 ? "P1" : "palo"), -7000 + 9000 * rand(), 900 * rand() - 450, 900 * rand() - 450 }'
+  } > "$folder/azioni.csv"
+  native="$(cd "$folder" && "$OLDPWD/build/dominio-mn-batch" --sezioni colonne.txt --format jsonl azioni.csv 2>/dev/null)" || [ $? -le 1 ]
+  wasm="$(cd "$folder" && node --no-warnings "$OLDPWD/tests/wasm/run.mjs" "$OLDPWD/build-wasm/core_smoke" azioni.csv colonne.txt < azioni.csv)"
+  rm -rf "$folder"
+  if [ "$native" != "$wasm" ]; then
+    echo "the core for WebAssembly gives other numbers than the batch for sections as drawn" >&2
+    diff <(echo "$native") <(echo "$wasm") >&2 || true
+    return 1
+  fi
+  echo "The core for WebAssembly: the same JSON lines as the batch (sections as drawn too)"
 }
 
 # The page in headless Chromium (puppeteer-core from the npm registry, at the

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <iomanip>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <tuple>
 
@@ -546,6 +547,38 @@ TEST(PortableMath, PowerLogarithmAndExponentialAgreeWithTheLibrary) {
   EXPECT_TRUE(std::isnan(portablePow(NAN, 2)));
   EXPECT_EQ(portableExp(-1000), 0);
   EXPECT_EQ(portableExp(1000), INFINITY);
+}
+
+// The sections as drawn turn their planes and read their circles with
+// sines, cosines and angles of the same bits on every platform: within a
+// unit of the C library's over a few turns, exact where the answer is, and
+// every quadrant's sign and zero as the library's.
+TEST(PortableMath, SineCosineAndAngleAgreeWithTheLibrary) {
+  std::mt19937_64 random(23);
+  std::uniform_real_distribution<double> angle(-40, 40), coordinate(-1e3, 1e3);
+  double worstSine = 0, worstCosine = 0, worstAngle = 0;
+  for (int k = 0; k < 200000; ++k) {
+    const double x = k % 4 == 0 ? angle(random) * 1e-6 : angle(random), a = coordinate(random), b = coordinate(random);
+    // Near a zero of sine or cosine, the result's own unit is tiny: measured against 1e-16.
+    auto apart = [](double p, double q) { return std::fabs(p - q) <= 1e-16 ? 0 : unitsApart(p, q); };
+    worstSine = std::max(worstSine, apart(portableSin(x), std::sin(x)));
+    worstCosine = std::max(worstCosine, apart(portableCos(x), std::cos(x)));
+    worstAngle = std::max(worstAngle, unitsApart(portableAtan2(a, b), std::atan2(a, b)));
+  }
+  EXPECT_LE(worstSine, 1);
+  EXPECT_LE(worstCosine, 1);
+  EXPECT_LE(worstAngle, 1);
+  EXPECT_EQ(portableSin(0.0), 0);
+  EXPECT_EQ(portableCos(0.0), 1);
+  EXPECT_EQ(portableAtan2(0.0, 1.0), 0);
+  EXPECT_EQ(portableAtan2(1.0, 0.0), std::numbers::pi / 2);
+  EXPECT_EQ(portableAtan2(0.0, -1.0), std::numbers::pi);
+  EXPECT_EQ(portableAtan2(-0.0, -1.0), -std::numbers::pi);
+  EXPECT_EQ(portableAtan2(-1.0, 0.0), -std::numbers::pi / 2);
+  EXPECT_EQ(portableAtan2(1.0, 1.0), std::numbers::pi / 4);
+  EXPECT_TRUE(std::isnan(portableSin(INFINITY)));
+  EXPECT_TRUE(std::isnan(portableCos(NAN)));
+  EXPECT_TRUE(std::isnan(portableAtan2(NAN, 1)));
 }
 
 namespace {

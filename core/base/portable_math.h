@@ -87,3 +87,117 @@ inline double portablePow(double x, double y) {
   if (x == 0) return y > 0 ? 0 : HUGE_VAL;
   return portableExp(y * portableLog(x));
 }
+
+/// sin and cos of r in [−π/4, π/4] by their minimax polynomials (the
+/// classic kernels' coefficients); cos keeps 1 − r²/2 apart for accuracy.
+inline double sineNearZero(double r) {
+  const double z = r * r;
+  const double p = -1.66666666666666324348e-01 +
+                   z * (8.33333333332248946124e-03 +
+                        z * (-1.98412698298579493134e-04 +
+                             z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10))));
+  return r + r * z * p;
+}
+inline double cosineNearZero(double r) {
+  const double z = r * r;
+  const double p = z * (4.16666666666666019037e-02 +
+                        z * (-1.38888888888741095749e-03 +
+                             z * (2.48015872894767294178e-05 +
+                                  z * (-2.75573143513906633035e-07 + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+  const double half = 0.5 * z, w = 1 - half;
+  return w + (((1 - w) - half) + z * p);
+}
+
+/// x less the nearest multiple k of π/2, and k mod 4: π/2 in three parts
+/// whose first two have their low bits zero, so that k·part is exact for
+/// |k| < 2^20 (angles of a few turns); beyond, the same bits on every
+/// platform, if not the last place.
+inline double quarterTurnsOff(double x, int& quarter) {
+  const double k = std::nearbyint(x * 6.36619772367581382433e-01);
+  const double r = ((x - k * 1.57079632673412561417e+00) - k * 6.07710050630396597660e-11) - k * 2.02226624871116645580e-21;
+  const double turns = k - 4 * std::floor(k / 4);
+  quarter = static_cast<int>(turns);
+  return r;
+}
+
+/// sin x and cos x the same on every platform (the C libraries differ in
+/// the last place): NaN for a NaN or an infinite x.
+inline double portableSin(double x) {
+  if (!std::isfinite(x)) return NAN;
+  if (std::fabs(x) <= 7.85398163397448278999e-01) return sineNearZero(x);
+  int quarter = 0;
+  const double r = quarterTurnsOff(x, quarter);
+  switch (quarter) {
+  case 0: return sineNearZero(r);
+  case 1: return cosineNearZero(r);
+  case 2: return -sineNearZero(r);
+  default: return -cosineNearZero(r);
+  }
+}
+inline double portableCos(double x) {
+  if (!std::isfinite(x)) return NAN;
+  if (std::fabs(x) <= 7.85398163397448278999e-01) return cosineNearZero(x);
+  int quarter = 0;
+  const double r = quarterTurnsOff(x, quarter);
+  switch (quarter) {
+  case 0: return cosineNearZero(r);
+  case 1: return -sineNearZero(r);
+  case 2: return -cosineNearZero(r);
+  default: return sineNearZero(r);
+  }
+}
+
+/// atan x: |x| reduced about 0, 1/2, 1, 3/2 or ∞ (atan of each in two
+/// parts), then the odd minimax polynomial (the classic coefficients).
+inline double portableAtan(double x) {
+  if (std::isnan(x)) return x;
+  constexpr double high[] = {4.63647609000806093515e-01, 7.85398163397448278999e-01, 9.82793723247329054082e-01,
+                             1.57079632679489655800e+00};
+  constexpr double low[] = {2.26987774529616870924e-17, 3.06161699786838301793e-17, 1.39033110312309984516e-17,
+                            6.12323399573676603587e-17};
+  constexpr double a[] = {3.33333333333329318027e-01, -1.99999999998764832476e-01, 1.42857142725034663711e-01,
+                          -1.11111104054623557880e-01, 9.09088713343650656196e-02, -7.69187620504482999495e-02,
+                          6.66107313738753120669e-02, -5.83357013379057348645e-02, 4.97687799461593236017e-02,
+                          -3.65315727442169155270e-02, 1.62858201153657823623e-02};
+  const bool negative = std::signbit(x);
+  double t = std::fabs(x);
+  if (t >= 7.3786976294838206464e19) return negative ? -(high[3] + low[3]) : high[3] + low[3];  // 2^66
+  int part = -1;
+  if (t >= 0.4375) {
+    if (t < 1.1875) {
+      if (t < 0.6875) part = 0, t = (2 * t - 1) / (2 + t);
+      else part = 1, t = (t - 1) / (t + 1);
+    } else if (t < 2.4375) {
+      part = 2, t = (t - 1.5) / (1 + 1.5 * t);
+    } else {
+      part = 3, t = -1 / t;
+    }
+  }
+  const double z = t * t, w = z * z;
+  const double s1 = z * (a[0] + w * (a[2] + w * (a[4] + w * (a[6] + w * (a[8] + w * a[10])))));
+  const double s2 = w * (a[1] + w * (a[3] + w * (a[5] + w * (a[7] + w * a[9]))));
+  if (part < 0) return negative ? -(t - t * (s1 + s2)) : t - t * (s1 + s2);
+  const double result = high[part] - ((t * (s1 + s2) - low[part]) - t);
+  return negative ? -result : result;
+}
+
+/// atan2(y, x), the angle of (x, y) from +x in (−π, π], the same on every
+/// platform; zeros and infinities as the C library takes them.
+inline double portableAtan2(double y, double x) {
+  constexpr double pi = 3.1415926535897931160e+00, piLow = 1.2246467991473531772e-16;
+  if (std::isnan(x) || std::isnan(y)) return x + y;
+  if (y == 0) return std::signbit(x) ? std::copysign(pi, y) : y;
+  if (x == 0) return std::copysign(pi / 2, y);
+  if (std::isinf(x)) {
+    if (std::isinf(y)) return std::copysign(std::signbit(x) ? 3 * pi / 4 : pi / 4, y);
+    return std::signbit(x) ? std::copysign(pi, y) : std::copysign(0.0, y);
+  }
+  if (std::isinf(y)) return std::copysign(pi / 2, y);
+  const double ratio = std::fabs(y / x);
+  // |y/x| too large or too small to matter against π/2 or π.
+  double z = ratio > 1.8014398509481984e16 ? pi / 2 + 0.5 * piLow
+             : (std::signbit(x) && ratio < 1.8e-16) ? 0.0
+                                                     : portableAtan(ratio);
+  if (!std::signbit(x)) return std::copysign(z, y);
+  return std::copysign(pi - (z - piLow), y);
+}

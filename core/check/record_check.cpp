@@ -1,6 +1,7 @@
 #include "check/record_check.h"
 
 #include "input/section_file.h"
+#include "input/section_table.h"
 
 #include <cmath>
 #include <numbers>
@@ -102,4 +103,25 @@ SectionOutcome checkDrawnRecord(BatchRecord& r, const SectionData& section, cons
   r.check.verified = check.verified;
   r.alphaEd = r.mEd == 0 && r.myEd == 0 ? std::numeric_limits<double>::quiet_NaN() : check.alpha * 180 / std::numbers::pi;
   return outcome;
+}
+
+SectionOutcome checkDrawnTableRow(BatchRecord& r, const TableRow& row, const std::vector<NamedSection>& sections,
+                                  DesignCode runCode, DrawnCache& cache) {
+  r.drawnSection = row.drawnSection;
+  r.myEd = row.momentY;
+  const NamedSection* drawn = findSection(sections, row.drawnSection);
+  if (!drawn) {
+    r.nEd = row.section.designAxialForce;
+    r.mEd = row.section.designMoment;
+    r.hasActions = true;
+    SectionOutcome outcome;
+    outcome.problem = "sezione \"" + row.drawnSection + "\" sconosciuta: nessun file --sezioni la definisce";
+    r.error = recordPlace(r) + ": " + outcome.problem;
+    return outcome;
+  }
+  MaterialChoice choice;
+  choice.code = runCode;
+  overlayMaterials(choice, drawn->materials, drawn->codeGiven);
+  overlayMaterials(choice, row.materials, row.codeGiven);
+  return checkDrawnRecord(r, row.section, *drawn, choice, cache, row.readNumbers, row.momentY);
 }

@@ -80,6 +80,15 @@ struct DrawnCache {
 SectionOutcome checkDrawnRecord(BatchRecord& record, const SectionData& numbers, const NamedSection& drawn,
                                 MaterialChoice choice, DrawnCache& cache, unsigned readNumbers, double myEd);
 
+struct TableRow;
+
+/// A table row that names a drawn section, as the batch and the page check
+/// it: the section found among `sections` (an unknown name is the record's
+/// error), the run's materials (`runCode`), the section's own cells over
+/// them and the row's over those, then `checkDrawnRecord`.
+SectionOutcome checkDrawnTableRow(BatchRecord& record, const TableRow& row, const std::vector<NamedSection>& sections,
+                                  DesignCode runCode, DrawnCache& cache);
+
 /// The section's own name: its project field (a data file's name), else what names the record.
 inline const std::string& sectionNameOf(const BatchRecord& record) {
   return record.sectionName.empty() ? record.project : record.sectionName;

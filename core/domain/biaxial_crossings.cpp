@@ -270,7 +270,7 @@ bool outlineAcross(const BiaxialDomain& d, const Plane& s, const OutlinePiece& p
   // The normal in cells: θ by the grid's step, t by the piece's row spacing.
   const double alongTheta = (piece.to.theta - piece.from.theta) / gridStep;
   const double alongT = (piece.to.t - piece.from.t) / near.rowSpacing;
-  const double length = std::hypot(alongTheta, alongT);
+  const double length = portableHypot(alongTheta, alongT);
   if (!(length > 0)) return false;
   const double normalTheta = -alongT / length * gridStep, normalT = alongTheta / length * near.rowSpacing;
   auto at = [&](double y) {
@@ -428,7 +428,7 @@ MomentsAndPlanes momentsAlongLine(const BiaxialDomain& d, double n, double alpha
   MomentsAndPlanes result;
   DirectionalMoments& m = result.moments;
   if (!(n >= d.axialMin && n <= d.axialMax)) return result;
-  const Plane plane = planeThrough(d, {n, 0, 0}, {0, std::cos(alpha), std::sin(alpha)});
+  const Plane plane = planeThrough(d, {n, 0, 0}, {0, portableCos(alpha), portableSin(alpha)});
   m.lowest = std::numeric_limits<double>::infinity();
   m.highest = -m.lowest;
   const bool found = visitCrossings(d, plane, false, [&](const SurfacePoint& p, int) {

@@ -47,13 +47,13 @@ std::vector<double> gridMeridiansOf(const BiaxialDomain& d) {
     double perimeter = 0;
     for (size_t i = 0; i < hull.size(); ++i) {
       const Point a = hull[i], b = hull[(i + 1) % hull.size()];
-      perimeter += std::hypot(b.x - a.x, b.y - a.y);
+      perimeter += portableHypot(b.x - a.x, b.y - a.y);
     }
     for (size_t i = 0; i < hull.size(); ++i) {
       const Point a = hull[i], b = hull[(i + 1) % hull.size()];
-      if (std::hypot(b.x - a.x, b.y - a.y) < 0.1 * perimeter) continue;
+      if (portableHypot(b.x - a.x, b.y - a.y) < 0.1 * perimeter) continue;
       // The edge's outward normal (the hull runs counterclockwise), turned by `turn`.
-      creases.push_back(std::remainder(std::atan2(-(b.x - a.x), b.y - a.y) + turn, 2 * std::numbers::pi));
+      creases.push_back(std::remainder(portableAtan2(-(b.x - a.x), b.y - a.y) + turn, 2 * std::numbers::pi));
     }
   };
   std::vector<Point> corners, bars;
@@ -90,7 +90,7 @@ namespace {
 /// the same N and turned moments (which the edges joining the vertices
 /// decide). A section of more than a few hundred points is taken as it comes.
 bool isTurnedIntoItself(const BiaxialDomain& d, double angle) {
-  const double c = std::cos(angle), s = std::sin(angle);
+  const double c = portableCos(angle), s = portableSin(angle);
   double extent = 0;
   std::vector<std::array<double, 3>> outlines, holes, bars;
   for (const ConcreteShape& shape : d.geometry.shapes) {
@@ -257,7 +257,7 @@ BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point refere
     }
     // Half a turn exactly: the moments' signs changed, no rounding.
     const bool half = std::fabs(turn - std::numbers::pi) < 1e-9;
-    const double c = half ? -1 : std::cos(turn), sn = half ? 0 : std::sin(turn);
+    const double c = half ? -1 : portableCos(turn), sn = half ? 0 : portableSin(turn);
     for (int j = 0; j < count; ++j) {
       SectionForces& f = d.grid[k * count + j];
       const bool uniform = d.samples[j] == 0 || d.samples[j] == 3;  // every meridian alike

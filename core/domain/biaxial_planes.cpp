@@ -1,5 +1,7 @@
 #include "domain/biaxial_planes.h"
 
+#include "base/portable_math.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -26,7 +28,7 @@ SectionForces forcesOf(const BiaxialDomain& d, const PlaneStrain& plane) {
 }
 
 Meridian meridianAt(const BiaxialDomain& d, double theta) {
-  const double ux = std::cos(theta), uy = std::sin(theta);
+  const double ux = portableCos(theta), uy = portableSin(theta);
   return {ux, uy, extentAlong(d, ux, uy)};
 }
 

@@ -52,7 +52,7 @@ constexpr int looksPerCell = 8;
 bool crossingsOnSlice(const BiaxialDomain& d, double n, double alpha, std::vector<SliceCrossing>& crossings) {
   crossings.clear();
   if (!(n >= d.axialMin && n <= d.axialMax) || !std::isfinite(alpha)) return false;
-  const double ca = std::cos(alpha), sa = std::sin(alpha);
+  const double ca = portableCos(alpha), sa = portableSin(alpha);
   std::vector<double> thetas;
   const size_t meridians = d.meridians.size();
   for (size_t k = 0; k < meridians; ++k) {
@@ -110,7 +110,7 @@ double utilisationOnSlices(const BiaxialDomain& d, double n, double mx, double m
   if (largest == 0) return 0;
   const double sn = n / largest, smx = mx / largest, smy = my / largest;
   const double moment = portableHypot(smx, smy);
-  const double alpha = moment > 0 ? std::atan2(smy, smx) : 0;
+  const double alpha = moment > 0 ? portableAtan2(smy, smx) : 0;
   std::vector<SliceCrossing> crossings;
   bool lost = false;
   // Inside where the line beyond the point crosses the cut an odd number of times.
@@ -176,9 +176,9 @@ std::vector<std::vector<MomentPoint>> cutOutline(const BiaxialDomain& d, double 
       if (c.count > branch) {
         const SectionForces& fm = c.forces[branch];
         const double cx = f1.momentX - f0.momentX, cy = f1.momentY - f0.momentY;
-        const double chord = std::hypot(cx, cy);
+        const double chord = portableHypot(cx, cy);
         const double ox = fm.momentX - f0.momentX, oy = fm.momentY - f0.momentY;
-        const double off = chord > 0 ? std::fabs(cx * oy - cy * ox) / chord : std::hypot(ox, oy);
+        const double off = chord > 0 ? std::fabs(cx * oy - cy * ox) / chord : portableHypot(ox, oy);
         if (off > tolerance) {
           self(self, line, theta0, f0, middle, fm, branch, depth + 1);
           line.push_back(pointOf(fm));

@@ -1,5 +1,7 @@
 #include "domain/section_assessment.h"
 
+#include "base/portable_math.h"
+
 #include "domain/bounds_check.h"
 
 #include <cmath>
@@ -44,8 +46,8 @@ SectionResistance assessResistance(const SectionData& s, const MaterialModel& ma
 
 DrawnCheck checkDrawnActions(const BiaxialDomain& d, double nEd, double mxEd, double myEd) {
   DrawnCheck c;
-  const double moment = std::hypot(mxEd, myEd);
-  const double direction = moment > 0 ? std::atan2(myEd, mxEd) : 0;
+  const double moment = portableHypot(mxEd, myEd);
+  const double direction = moment > 0 ? portableAtan2(myEd, mxEd) : 0;
   c.alpha = direction < 0 ? direction + 2 * std::numbers::pi : direction;
   c.exact.axialMin = d.axialMin;
   c.exact.axialMax = d.axialMax;

@@ -1,5 +1,7 @@
 #include "domain/section_geometry.h"
 
+#include "base/portable_math.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -30,7 +32,7 @@ double flatness(double size) { return 1e-9 * size; }
 int side(Point a, Point b, Point c, double tolerance) {
   const double value = cross(a, b, c);
   // The cross product is the distance times the length.
-  if (std::fabs(value) <= tolerance * std::hypot(b.x - a.x, b.y - a.y)) return 0;
+  if (std::fabs(value) <= tolerance * portableHypot(b.x - a.x, b.y - a.y)) return 0;
   return value > 0 ? 1 : -1;
 }
 
@@ -106,7 +108,7 @@ std::vector<Point> insidePoints(const Ring& ring, double size) {
   const double nudge = 1e-6 * size;
   for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
     const Point a = ring[j], b = ring[i];
-    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const double length = portableHypot(b.x - a.x, b.y - a.y);
     if (!(length > 0)) continue;
     // The left of a counterclockwise edge is inside.
     points.push_back({(a.x + b.x) / 2 - sign * nudge * (b.y - a.y) / length, (a.y + b.y) / 2 + sign * nudge * (b.x - a.x) / length});

@@ -67,7 +67,7 @@ Ring circle(double d, int sides, Point c) {
   Ring ring;
   for (int k = 0; k < sides; ++k) {
     const double angle = 2 * std::numbers::pi * k / sides;
-    ring.push_back({c.x + d / 2 * std::cos(angle), c.y + d / 2 * std::sin(angle)});
+    ring.push_back({c.x + d / 2 * portableCos(angle), c.y + d / 2 * portableSin(angle)});
   }
   return ring;
 }
@@ -233,7 +233,7 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
         const double start = v.size() == 6 ? v[5] * std::numbers::pi / 180 : 0;
         for (int k = 0; problem.empty() && k < static_cast<int>(v[3]); ++k) {
           const double angle = start + 2 * std::numbers::pi * k / v[3];
-          section.geometry.bars.push_back({{v[0] + v[2] * std::cos(angle), v[1] + v[2] * std::sin(angle)}, barArea(v[4]), v[4]});
+          section.geometry.bars.push_back({{v[0] + v[2] * portableCos(angle), v[1] + v[2] * portableSin(angle)}, barArea(v[4]), v[4]});
           kept.bars.push_back(number);
         }
       }

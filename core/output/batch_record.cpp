@@ -1,5 +1,7 @@
 #include "output/batch_record.h"
 
+#include "base/portable_math.h"
+
 #include "base/text_encoding.h"
 
 
@@ -387,7 +389,7 @@ std::string textLine(const BatchRecord& r) {
   number(r.nEd, r.hasActions, 2, numberWidth);
   // A drawn section's moment along its own direction, which MRd± are along.
   const bool drawn = !r.drawnSection.empty();
-  number(drawn ? std::hypot(r.mEd, r.myEd) : r.mEd, r.hasActions, 2, numberWidth);
+  number(drawn ? portableHypot(r.mEd, r.myEd) : r.mEd, r.hasActions, 2, numberWidth);
   const bool moments = r.resistance && r.check.exact.moments.exists;
   number(r.check.exact.moments.lowest, moments, 2, numberWidth);
   number(r.check.exact.moments.highest, moments, 2, numberWidth);

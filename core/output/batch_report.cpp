@@ -1,5 +1,7 @@
 #include "output/batch_report.h"
 
+#include "base/portable_math.h"
+
 #include "domain/section_data.h"
 #include "domain/biaxial_domain.h"
 #include "domain/section_assessment.h"
@@ -105,7 +107,7 @@ void appendRow(std::string& out, std::string_view label, std::string_view value,
 /// with its direction, which the resistances are along.
 std::string designMoment(const BatchRecord& r) {
   if (r.drawnSection.empty()) return number(r.mEd, 2);
-  return number(std::hypot(r.mEd, r.myEd), 2) +
+  return number(portableHypot(r.mEd, r.myEd), 2) +
          (std::isnan(r.alphaEd) ? std::string() : " (&alpha; " + number(r.alphaEd, 1) + "&deg;)");
 }
 

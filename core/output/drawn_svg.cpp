@@ -197,7 +197,7 @@ void appendSection(std::string& out, const BiaxialDomain& d, const std::vector<C
       for (size_t k = 0; k < ring.size(); ++k) {
         const Point a = ring[k], c = ring[(k + 1) % ring.size()];
         const double ax = p.x(a.x + r.x), ay = p.y(a.y + r.y), cx = p.x(c.x + r.x), cy = p.y(c.y + r.y);
-        const int pieces = std::clamp(static_cast<int>(std::hypot(cx - ax, cy - ay) / 8) + 1, 1, 200);
+        const int pieces = std::clamp(static_cast<int>(portableHypot(cx - ax, cy - ay) / 8) + 1, 1, 200);
         for (int i = 0; i < pieces; ++i) {
           const double x0 = ax + (cx - ax) * i / pieces, y0 = ay + (cy - ay) * i / pieces;
           const double x1 = ax + (cx - ax) * (i + 1) / pieces, y1 = ay + (cy - ay) * (i + 1) / pieces;
@@ -305,7 +305,7 @@ void appendCuts(std::string& out, const BiaxialDomain& d, const std::vector<Chec
   for (double n : levels) {
     // A first look for the scale, then the lines within 1e-3 of the largest |M|.
     for (const auto& line : cutOutline(d, n, 0.01 * d.momentBound))
-      for (MomentPoint q : line) largest = std::max(largest, std::hypot(q.mx, q.my));
+      for (MomentPoint q : line) largest = std::max(largest, portableHypot(q.mx, q.my));
   }
   Bounds b;
   b.add(0, 0);
@@ -330,7 +330,7 @@ void appendCuts(std::string& out, const BiaxialDomain& d, const std::vector<Chec
   for (const Checked& c : checked) {
     const auto& m = c.check.exact.moments;
     if (!m.exists || !(m.highest > 0)) continue;
-    const double ca = std::cos(c.check.alpha), sa = std::sin(c.check.alpha);
+    const double ca = portableCos(c.check.alpha), sa = portableSin(c.check.alpha);
     appendLine(out, p.x(0), p.y(0), p.x(m.highest * ca), p.y(m.highest * sa),
                "class=\"raggio\" stroke=\"#616161\" stroke-width=\"0.8\" stroke-dasharray=\"3 3\"");
   }
@@ -371,7 +371,7 @@ void appendMeridians(std::string& out, const BiaxialDomain& d, const std::vector
     Curve curve;
     for (int i = 0; i <= samples; ++i) {
       // Closer near both ends, where the curve turns.
-      const double share = (1 - std::cos(std::numbers::pi * i / samples)) / 2;
+      const double share = (1 - portableCos(std::numbers::pi * i / samples)) / 2;
       const double n = i == samples ? d.axialMax : d.axialMin + share * (d.axialMax - d.axialMin);
       const DirectionalMoments m = momentsAlong(d, n, alpha);
       if (!m.exists) continue;

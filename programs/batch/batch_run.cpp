@@ -327,21 +327,7 @@ void checkSection(BatchState& s, BatchRecord& r, const SectionData& section, con
 
 /// A row that names a drawn section: the run's materials, the section's own over them, the row's over those.
 void checkDrawnRow(BatchState& s, BatchRecord& r, const TableRow& row) {
-  r.drawnSection = row.drawnSection;
-  r.myEd = row.momentY;
-  const NamedSection* drawn = findSection(s.drawnSections, row.drawnSection);
-  if (!drawn) {
-    r.nEd = row.section.designAxialForce;
-    r.mEd = row.section.designMoment;
-    r.hasActions = true;
-    fail(r, "sezione \"" + row.drawnSection + "\" sconosciuta: nessun file --sezioni la definisce");
-    return;
-  }
-  MaterialChoice choice;
-  choice.code = s.options.code;
-  overlayMaterials(choice, drawn->materials, drawn->codeGiven);
-  overlayMaterials(choice, row.materials, row.codeGiven);
-  checkDrawnRecord(r, row.section, *drawn, choice, s.drawnResistances, row.readNumbers, row.momentY);
+  checkDrawnTableRow(r, row, s.drawnSections, s.options.code, s.drawnResistances);
 }
 
 /// Opens the file named on the command line; a failure is the record's error, emitted.
