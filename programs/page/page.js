@@ -36,13 +36,25 @@
     { name: 'eps_ud', label: 'εud' },
   ];
   const formFields = sectionFields.concat(materialFields);  // one value for every combination
-  const combinationFields = ['label', 'N_Ed', 'M_Ed'];
+  const combinationFields = ['label', 'N_Ed', 'M_Ed', 'My_Ed'];  // My_Ed for a section as drawn only
   const tableColumns = ['project', 'label', 'b', 'h', 'c_top', 'c_bot', 'A_top', 'A_bot', 'fyk', 'Rck', 'N_Ed', 'M_Ed',
                         'eps_cu', 'eps_su', 'kc'];
   // A new section, with nothing linked or remembered: the worked example's beam under NTC 2018,
   // C25/30 and B450C (a link or a file keeps the model it states).
   const newSection = 'project=Trave%20T1&b=300&h=500&c_top=40&c_bot=40&A_top=942&A_bot=1256' +
                      '&norma=ntc2018&cls=C25%2F30&acciaio=B450C&N_Ed=-1000&M_Ed=200&N_Ed=-1000&M_Ed=290';
+  // Sections as drawn to start from: the section file's text, as the batch reads it.
+  const drawnModels = {
+    pilastro: 'sezione P1\nrettangolo 400 600\nbarre linea -150 -250 150 -250 3 20\nbarre linea -150 250 150 250 3 20\n' +
+              'barre linea -150 -125 -150 125 2 20\nbarre linea 150 -125 150 125 2 20\nnorma ntc2018\ncls C30/37\nacciaio B450C\n',
+    'trave-t': 'sezione T1\nrettangolo 1200 150 0 375\nrettangolo 300 600 0 0\nbarre linea -100 -250 100 -250 4 24\n' +
+               'barre linea -500 400 500 400 6 12\nnorma ntc2018\ncls C30/37\nacciaio B450C\n',
+    'muro-l': 'sezione L1\npoligono 0 0 600 0 600 250 250 250 250 600 0 600\nbarre linea 50 50 550 50 4 20\n' +
+              'barre linea 50 200 550 200 4 20\nbarre linea 50 375 50 550 2 20\nbarre linea 200 375 200 550 2 20\n' +
+              'norma ntc2018\ncls C30/37\nacciaio B450C\n',
+    palo: 'sezione palo\ncerchio 800 64\nbarre cerchio 0 0 325 16 20\nnorma ntc2018\ncls C25/30\nacciaio B450C\n',
+    'palo-cavo': 'sezione palo\ncerchio 800 64\nforo cerchio 500 64\nbarre cerchio 0 0 325 16 20\nnorma ntc2018\ncls C25/30\nacciaio B450C\n',
+  };
   const storageKey = 'dominio-mn.sezione';
   const largestFile = 16 * 1048576;  // bytes of a file opened in the page
   const mostListed = 1000;            // combinations in the results' table and focusable in the picture
@@ -85,6 +97,11 @@
     const nameBytes = encoder.encode(name);
     const bytes = typeof text === 'string' ? encoder.encode(text) : text;
     return JSON.parse(decoder.decode(callCore('pageCheckTable', joined(nameBytes, bytes), nameBytes.length, 0)));
+  }
+  /** Reads the section file for the rows that name its sections ('' for none): its problems. */
+  function setSections(text, name) {
+    const nameBytes = encoder.encode(name);
+    return JSON.parse(decoder.decode(callCore('pageSetSections', joined(nameBytes, encoder.encode(text)), nameBytes.length)));
   }
   function readDataFile(bytes, name) {
     const nameBytes = encoder.encode(name);
@@ -169,7 +186,7 @@
   const combinationBody = $('#combinazioni tbody');
   const rowTemplate = document.createElement('tr');
   rowTemplate.innerHTML = '<td></td>' + combinationFields.map((name) =>
-    `<td><input name="${name}" inputmode="${name === 'label' ? 'text' : 'decimal'}"></td>`).join('') +
+    `<td${name === 'My_Ed' ? ' class="solo-disegnata"' : ''}><input name="${name}" inputmode="${name === 'label' ? 'text' : 'decimal'}"></td>`).join('') +
     '<td><button type="button" aria-label="togli la combinazione">&times;</button></td>';
   // The combinations themselves: the table's rows. The form shows the first `mostEditable` of them as
   // rows of inputs; pasted beyond that, the rest are checked, listed and written, not drawn as inputs.
@@ -199,13 +216,13 @@
   }
   function addCombination(values = {}, afterIndex = combos.length - 1) {
     const at = Math.min(afterIndex + 1, combos.length);
-    combos.splice(at, 0, { label: '', N_Ed: '', M_Ed: '', ...values });
+    combos.splice(at, 0, { label: '', N_Ed: '', M_Ed: '', My_Ed: '', ...values });
     renderCombinations(at);
     return combinationBody.rows[at] ?? null;
   }
   /** All the combinations at once (ten thousand pasted rows stay quick). */
   function setCombinations(list) {
-    combos = list.map((values) => ({ label: values.label ?? '', N_Ed: values.N_Ed ?? '', M_Ed: values.M_Ed ?? '' }));
+    combos = list.map((values) => ({ label: values.label ?? '', N_Ed: values.N_Ed ?? '', M_Ed: values.M_Ed ?? '', My_Ed: values.My_Ed ?? '' }));
     renderCombinations(0);
   }
   const combinations = () => combos;
@@ -219,12 +236,19 @@
   const usesCode = () => fieldInput('norma').value.trim() !== '';
   const isUnused = (name) => (name !== 'norma' && materialFields.some((f) => f.name === name) ? !usesCode() : unusedFields.has(name));
 
+  // A section as drawn: its file's text, and the first section's name as the last reading found it.
+  const isDrawn = () => $('#forma').value === 'disegnata';
+  const sectionText = () => $('#testo-sezione').value;
+  let drawnName = '';
+  const drawnColumns = ['project', 'label', 'sezione', 'N_Ed', 'M_Ed', 'My_Ed'];
+
   /** The form as a section table: ";" between cells, one row per combination. */
   function tableText() {
     const cell = (text) => (/[;"\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text);
     const materials = materialFields.filter((f) => !isUnused(f.name) && fieldInput(f.name).value.trim() !== '');
-    const columns = tableColumns.concat(materials.length ? materialFields.map((f) => f.name) : []);
+    const columns = (isDrawn() ? drawnColumns : tableColumns).concat(materials.length ? materialFields.map((f) => f.name) : []);
     const section = Object.fromEntries(formFields.map((f) => [f.name, isUnused(f.name) ? '' : fieldInput(f.name).value]));
+    if (isDrawn()) section.project = section.sezione = drawnName;
     const lines = [columns.join(';')];
     for (const c of combinations()) lines.push(columns.map((name) => cell((c[name] ?? section[name]).trim())).join(';'));
     return lines.join('\n') + '\n';
@@ -267,6 +291,12 @@
 
   /** Checks the form and shows what the core found; nothing stale stays. */
   function update(again = true) {
+    // The section file first (none for a rectangle: its records stay the batch's without --sezioni).
+    const sections = setSections(isDrawn() ? sectionText() : '', 'sezioni.txt');
+    drawnName = sections.sections[0]?.name ?? '';
+    const sectionProblems = [sections.problem, ...sections.sections.map((x) => x.problem)].filter((x) => x);
+    $('#errori-sezione').textContent = isDrawn() ? sectionProblems.join(' ') : '';
+    $('#testo-sezione').toggleAttribute('aria-invalid', isDrawn() && sectionProblems.length > 0);
     const answer = checkTable(tableText(), tableName);
     lastAnswer = answer;
     // The materials decide which of the section's numbers count: when that changed, once more with them.
@@ -279,7 +309,8 @@
     showMaterials(answer);
     clearMarks();
     const general = [];
-    if (answer.problem) general.push(combos.length ? answer.problem : 'Aggiungi una combinazione di carico.');
+    if (isDrawn() && !drawnName) general.push('Scrivi una sezione nel file della sezione (sezione NOME, poi contorno e barre).');
+    else if (answer.problem) general.push(combos.length ? answer.problem : 'Aggiungi una combinazione di carico.');
     answer.rows.forEach((row, k) => {
       if (!row.problem) return;
       const columns = columnsNamed(row.problem);
@@ -379,7 +410,9 @@
       const tr = document.createElement('tr');
       tr.dataset.record = row.record;
       const verdict = r.exact_check ? ['verificata', 'verificata'] : ['non-verificata', 'NON verificata'];
-      const cells = [String(k + 1), labels[k], shown(r.n_ed, 2), shown(r.m_ed, 2), shown(r.m_rd_min, 2), shown(r.m_rd_max, 2),
+      // A section as drawn: |M|, the moment along its own direction, which MRd± are along.
+      const moment = r.sezione ? Math.hypot(r.m_ed, r.my_ed) : r.m_ed;
+      const cells = [String(k + 1), labels[k], shown(r.n_ed, 2), shown(moment, 2), shown(r.m_rd_min, 2), shown(r.m_rd_max, 2),
                      r.utilisation === null ? '∞' : shown(r.utilisation, 3), verdict[1]];
       cells.forEach((text, c) => tr.insertCell().textContent = text);
       tr.cells[7].className = verdict[0];
@@ -424,7 +457,9 @@
     if (answer.rows.length > listed.length)
       bounds.push(Object.assign(document.createElement('p'), { textContent: `E altre ${answer.rows.length - listed.length} combinazioni: tutte nei file e nella relazione.` }));
     $('#limiti').replaceChildren(...(nodes ? bounds
-      : [Object.assign(document.createElement('p'), { textContent: 'Con i materiali della norma i 12 nodi (formule del file di dati) non si applicano: governa il dominio esatto.' })]));
+      : [Object.assign(document.createElement('p'), { textContent: isDrawn()
+        ? 'Per una sezione disegnata i 12 nodi non si applicano: governa il dominio esatto N-Mx-My.'
+        : 'Con i materiali della norma i 12 nodi (formule del file di dati) non si applicano: governa il dominio esatto.' })]));
     $('#nodi-fuori').replaceChildren(...(!nodes ? [] : answer.unsafeNodes.length
       ? answer.unsafeNodes.map((u) => Object.assign(document.createElement('p'), { textContent: u.warning }))
       : [Object.assign(document.createElement('p'), { textContent: 'Nessun nodo fuori dal dominio esatto.' })]));
@@ -436,7 +471,8 @@
     const parts = [];
     const dotted = (text) => (/^[-+]?\d*,\d*$/.test(text.trim()) ? text.trim().replace(',', '.') : text.trim());
     const put = (name, text) => parts.push(`${name}=${encodeURIComponent(text)}`);
-    for (const f of sectionFields) put(f.name, f.text ? fieldInput(f.name).value : dotted(fieldInput(f.name).value));
+    if (isDrawn()) put('forma', 'disegnata'), put('sezioni', sectionText());
+    else for (const f of sectionFields) put(f.name, f.text ? fieldInput(f.name).value : dotted(fieldInput(f.name).value));
     for (const f of materialFields) if (fieldInput(f.name).value.trim()) put(f.name, f.options || f.text ? fieldInput(f.name).value.trim() : dotted(fieldInput(f.name).value));
     const all = combinations();
     const labelled = all.some((c) => c.label.trim());
@@ -444,12 +480,14 @@
       if (labelled) put('label', c.label);
       put('N_Ed', dotted(c.N_Ed));
       put('M_Ed', dotted(c.M_Ed));
+      if (isDrawn()) put('My_Ed', dotted(c.My_Ed));
     }
     return parts.join('&');
   }
   function applyLink(link) {
-    const lists = { label: [], N_Ed: [], M_Ed: [] };
+    const lists = { label: [], N_Ed: [], M_Ed: [], My_Ed: [] };
     const values = {};
+    let drawn = null;
     fillForm({});
     for (const part of link.replace(/^#/, '').split('&')) {
       const at = part.indexOf('=');
@@ -461,12 +499,15 @@
       } catch { continue; }
       // Unknown names (toString, __proto__, x( …) are ignored.
       if (Object.hasOwn(lists, name)) lists[name].push(value);
+      else if (name === 'sezioni') drawn = value;
       else if (inputs.has(name)) values[name] = value;
     }
     fillForm(values);
+    showForm(drawn !== null);
+    $('#testo-sezione').value = drawn ?? '';
     const count = Math.max(lists.N_Ed.length, lists.M_Ed.length);
     setCombinations(Array.from({ length: count }, (_, k) =>
-      ({ label: lists.label[k] ?? '', N_Ed: lists.N_Ed[k] ?? '', M_Ed: lists.M_Ed[k] ?? '' })));
+      ({ label: lists.label[k] ?? '', N_Ed: lists.N_Ed[k] ?? '', M_Ed: lists.M_Ed[k] ?? '', My_Ed: lists.My_Ed[k] ?? '' })));
   }
   // After the edits pause: the link and the storage cost more than the check.
   let rememberTimer = 0;
@@ -498,6 +539,7 @@
       const rows = answer.rows.map((row) => row.values);
       let count = 1;
       while (count < rows.length && same(rows[count], rows[0])) ++count;
+      showForm(false);
       fillForm(rows[0]);
       setCombinations(rows.slice(0, count));
       note.textContent = `${file.name}: ${count} ${count === 1 ? 'combinazione' : 'combinazioni'}` +
@@ -507,6 +549,7 @@
     } else {
       const answer = readDataFile(bytes, file.name);
       if (answer.problem) { note.textContent = `${file.name}: ${answer.problem}`; return; }
+      showForm(false);
       fillForm(answer.values);
       setCombinations([{ label: '', N_Ed: answer.values.N_Ed, M_Ed: answer.values.M_Ed }]);
       tableName = stemOf(file.name) + '.csv';
@@ -536,6 +579,7 @@
     if (kind === undefined || event.target.disabled) return;
     const stem = stemOf(tableName);
     if (kind === 'tabella') return download(tableName, encoder.encode(tableText()), 'text/csv');
+    if (kind === 'sezioni') return download('sezioni.txt', encoder.encode(sectionText()), 'text/plain');
     const bytes = fileOfCheck(Number(kind));
     if (kind === '3') download('Dati Dominio N-M.csv', bytes, 'text/csv');
     if (kind === '2') download(`${stem}-${lastAnswer.rows[0].row}.svg`, bytes, 'image/svg+xml');
@@ -546,6 +590,22 @@
       const url = URL.createObjectURL(new Blob([bytes], { type: 'text/html' }));
       if (!window.open(url, '_blank')) download(`${stem}-relazione.html`, bytes, 'text/html');
     }
+  });
+
+  // The section's form: a rectangle's fields, or a section as drawn with its file's text.
+  function showForm(drawn) {
+    $('#forma').value = drawn ? 'disegnata' : '';
+    document.body.classList.toggle('disegnata', drawn);
+    $('#sezione-disegnata').hidden = !drawn;
+    $('#sezione-rettangolare').hidden = drawn;
+  }
+  $('#forma').addEventListener('change', () => {
+    showForm(isDrawn());
+    if (isDrawn() && !sectionText().trim()) $('#testo-sezione').value = drawnModels.pilastro;
+  });
+  $('#modello').addEventListener('change', (event) => {
+    if (Object.hasOwn(drawnModels, event.target.value)) $('#testo-sezione').value = drawnModels[event.target.value];
+    event.target.value = '';
   });
 
   // Editing: every keystroke checks again; Enter in a combination adds one.
@@ -593,7 +653,8 @@
     let k = from;
     for (const line of text.split(/\r?\n/).filter((l) => l.trim())) {
       const cells = line.split(/\t|;/).map((c) => c.trim());
-      combos[k++] = cells.length >= 3 ? { label: cells[0], N_Ed: cells[1], M_Ed: cells[2] } : { label: '', N_Ed: cells[0], M_Ed: cells[1] ?? '' };
+      combos[k++] = cells.length >= 3 ? { label: cells[0], N_Ed: cells[1], M_Ed: cells[2], My_Ed: cells[3] ?? '' }
+        : { label: '', N_Ed: cells[0], M_Ed: cells[1] ?? '', My_Ed: '' };
     }
     renderCombinations(from);
     update();

@@ -11,10 +11,12 @@
 #include "domain/section_assessment.h"
 #include "domain/section_data.h"
 #include "input/section_reader.h"
+#include "input/section_file.h"
 #include "input/section_table.h"
 #include "output/batch_record.h"
 #include "output/batch_report.h"
 #include "output/domain_svg.h"
+#include "output/drawn_svg.h"
 #include "output/domain_table.h"
 
 #include <cmath>
@@ -34,6 +36,9 @@ struct PageState {
   std::vector<SectionData> sections;
   std::vector<unsigned> readNumbers;
   DesignCode code = DesignCode::file;
+  /// The section file the page wrote (none when empty): its sections, for the rows that name one.
+  std::vector<NamedSection> drawnSections;
+  bool drawnGiven = false;
 };
 
 PageState page;
@@ -115,6 +120,11 @@ size_t firstGroupSize() {
 std::string groupSvg() {
   const size_t n = firstGroupSize();
   if (n == 0) return {};
+  if (page.records.front().resistance->drawn) {
+    std::vector<DrawnActionPoint> actions;
+    for (size_t k = 0; k < n; ++k) actions.push_back(drawnActionPointOf(page.records[k]));
+    return drawnSectionSvg(sectionNameOf(page.records.front()), *page.records.front().resistance->drawn, actions);
+  }
   std::vector<ActionPoint> actions;
   for (size_t k = 0; k < n; ++k) actions.push_back(actionPointOf(page.records[k], n > 1));
   const BatchRecord& first = page.records.front();
@@ -177,9 +187,11 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
   page.code = codeOf(code);
   SectionTableReader reader;
   TableStatus status = startSectionTable(reader, textSource(text), scanDecimalMarks(textSource(text)));
-  const bool materialsShown = page.code != DesignCode::file || reader.hasMaterialColumns;
+  bool materialsShown = page.code != DesignCode::file || reader.hasMaterialColumns;
+  for (const NamedSection& section : page.drawnSections) materialsShown |= section.codeGiven;
   std::string rows;
   ResistanceCache resistances;  // the last section's, reused while it stays
+  DrawnCache drawn;             // the last drawn section's domain
   TableRow row;
   while (status == TableStatus::row && (status = readSectionTableRow(reader, row)) == TableStatus::row) {
     BatchRecord r;
@@ -190,11 +202,15 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     r.sectionName = row.project;
     r.label = row.label;
     r.materialsShown = materialsShown;
+    r.drawnShown = page.drawnGiven;
     // A row the reader refused has no actions to show, as in the batch.
     std::string problem = row.error;
-    if (problem.empty())
+    if (!problem.empty())
+      r.error = recordPlace(r) + ": " + problem;
+    else if (!row.drawnSection.empty())
+      problem = checkDrawnTableRow(r, row, page.drawnSections, page.code, drawn).problem;
+    else
       problem = checkRecordSection(r, row.section, materialChoiceOf(page.code, &row), resistances, row.readNumbers).problem;
-    else r.error = recordPlace(r) + ": " + problem;
     if (!rows.empty()) rows += ',';
     rows += "{\"row\":" + std::to_string(row.number) + ",\"problem\":";
     appendJsonString(rows, problem);
@@ -240,6 +256,31 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
   page.answer += '}';
 }
 
+/// Reads the section file in the input (its name, `nameSize` bytes, then
+/// its text) with the batch's reader, for the rows that name its sections
+/// (an empty text: none). The answer, JSON: the file's own problem, and each
+/// section's name, line and problem.
+PAGE_EXPORT(pageSetSections) void pageSetSections(size_t nameSize) {
+  const std::string name(inputPart(0, nameSize));
+  const std::string_view text = inputPart(nameSize, page.input.size() - std::min(nameSize, page.input.size()));
+  SectionFile file;
+  if (!text.empty()) file = readSectionFile(textSource(text), name);
+  page.drawnSections = file.sections;
+  page.drawnGiven = !text.empty();
+  page.answer = "{\"problem\":";
+  appendJsonString(page.answer, file.problem);
+  page.answer += ",\"sections\":[";
+  for (size_t k = 0; k < file.sections.size(); ++k) {
+    const NamedSection& section = file.sections[k];
+    page.answer += k ? ",{\"name\":" : "{\"name\":";
+    appendJsonString(page.answer, section.name);
+    page.answer += ",\"line\":" + std::to_string(section.line) + ",\"problem\":";
+    appendJsonString(page.answer, section.problem);
+    page.answer += '}';
+  }
+  page.answer += "]}";
+}
+
 /// Reads the 17-line data file in the input (its name, `nameSize` bytes,
 /// then its bytes) with the interactive program's reader. The answer, JSON:
 /// the reader's failure and where, or the section's values.
@@ -267,7 +308,7 @@ PAGE_EXPORT(pageFile) void pageFile(int kind) {
     break;
   case 1:
     if (page.records.empty()) break;
-    page.answer = csvHeader(page.records.front().materialsShown);
+    page.answer = csvHeader(page.records.front().materialsShown, page.records.front().drawnShown);
     for (const BatchRecord& r : page.records) page.answer += csvLine(r);
     break;
   case 2: page.answer = groupSvg(); break;
