@@ -295,8 +295,6 @@
     const sections = setSections(isDrawn() ? sectionText() : '', 'sezioni.txt');
     drawnName = sections.sections[0]?.name ?? '';
     const sectionProblems = [sections.problem, ...sections.sections.map((x) => x.problem)].filter((x) => x);
-    $('#errori-sezione').textContent = isDrawn() ? sectionProblems.join(' ') : '';
-    $('#testo-sezione').toggleAttribute('aria-invalid', isDrawn() && sectionProblems.length > 0);
     const answer = checkTable(tableText(), tableName);
     lastAnswer = answer;
     // The materials decide which of the section's numbers count: when that changed, once more with them.
@@ -308,6 +306,9 @@
     showUnused();
     showMaterials(answer);
     clearMarks();
+    // The reader's messages beside the section file's text.
+    $('#errori-sezione').textContent = isDrawn() ? sectionProblems.join(' ') : '';
+    if (isDrawn() && sectionProblems.length) $('#testo-sezione').setAttribute('aria-invalid', 'true');
     const general = [];
     if (isDrawn() && !drawnName) general.push('Scrivi una sezione nel file della sezione (sezione NOME, poi contorno e barre).');
     else if (answer.problem) general.push(combos.length ? answer.problem : 'Aggiungi una combinazione di carico.');
@@ -605,7 +606,6 @@
   });
   $('#modello').addEventListener('change', (event) => {
     if (Object.hasOwn(drawnModels, event.target.value)) $('#testo-sezione').value = drawnModels[event.target.value];
-    event.target.value = '';
   });
 
   // Editing: every keystroke checks again; Enter in a combination adds one.

@@ -341,6 +341,72 @@ test('one story under a code: no twelve nodes, the materials resolved beside the
   await spelled.close();
 });
 
+// A section as drawn, by keyboard alone: the form's choice, a model, the
+// file's text mended, Mx and My typed; the records are the batch's on the
+// section file and the table the page downloads; a link carries it all.
+test('a section as drawn by keyboard: the batch\'s records on the files it downloads, and a link', async () => {
+  const downloads = join(folder, 'disegnata');
+  const page = await openPage('', await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: downloads } }));
+  await page.focus('#forma');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.$eval('#forma', (e) => e.value), 'disegnata');
+  assert.ok(await page.$eval('#sezione-rettangolare', (e) => e.hidden));
+  // The column with bars on four sides is there to start from: now an L wall end instead, by its model.
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'modello');
+  for (let k = 0; k < 3; ++k) await page.keyboard.press('ArrowDown');
+  assert.match(await page.$eval('#testo-sezione', (e) => e.value), /^sezione L1\npoligono 0 0 600 0/);
+  // A mistake in the text: the reader's message beside it, no result.
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'testo-sezione');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('End');
+  await page.keyboard.up('Control');
+  await page.keyboard.type('barra 5000 0 20\n');
+  assert.match(await page.$eval('#errori-sezione', (e) => e.textContent), /riga 10: barra in \(5000, 0\) fuori dal calcestruzzo/);
+  assert.equal((await resultRows(page)).length, 0);
+  for (let k = 0; k < 'barra 5000 0 20\n'.length; ++k) await page.keyboard.press('Backspace');
+  assert.equal(await page.$eval('#errori-sezione', (e) => e.textContent), '');
+  // Two combinations with both moments: Mx and My columns in each row.
+  const combination = async (k, values) => {
+    for (const [name, value] of Object.entries(values)) {
+      await page.focus(`#combinazioni tbody tr:nth-child(${k}) input[name="${name}"]`);
+      await page.keyboard.down('Control');
+      await page.keyboard.press('a');
+      await page.keyboard.up('Control');
+      await page.keyboard.type(value);
+    }
+  };
+  await combination(1, { N_Ed: '-2370,512144', M_Ed: '368,0399195', My_Ed: '368,0399195' });
+  await combination(2, { N_Ed: '-271,510218', M_Ed: '131,5687222', My_Ed: '-227,8837116' });
+  const rows = await resultRows(page);
+  assert.equal(rows.length, 2);
+  // The form's materials over the file's (C25/30 over C30/37), as the table's cells over a section's in the batch.
+  for (const kind of ['sezioni', 'tabella', '0', '2']) await page.click(`button[data-file="${kind}"]`);
+  const expected = ['sezione-1.svg', 'sezione-risultati.jsonl', 'sezione.csv', 'sezioni.txt'];
+  for (let wait = 0; wait < 100 && !expected.every((name) => existsSync(join(downloads, name))); ++wait)
+    await new Promise((done) => setTimeout(done, 50));
+  assert.deepEqual(readdirSync(downloads).sort(), expected);
+  const run = (args) => spawnSync(batchPath, args, { cwd: downloads, maxBuffer: 1 << 28 });
+  const records = run(['--sezioni', 'sezioni.txt', '--format', 'jsonl', 'sezione.csv']).stdout;
+  assert.deepEqual(readFileSync(join(downloads, 'sezione-risultati.jsonl')), records);
+  assert.equal(rows.map((r) => r.record + '\n').join(''), records.toString('utf8'));
+  assert.match(records.toString('utf8'), /"sezione":"L1","my_ed":368.0399195,"alpha_ed":45/);
+  run(['--sezioni', 'sezioni.txt', '--svg', 'svg', 'sezione.csv']);
+  assert.deepEqual(readFileSync(join(downloads, 'sezione-1.svg')), readFileSync(join(downloads, 'svg/sezione-1.svg')));
+  assert.equal(await page.$$eval('#grafico path.combinazione', (marks) => marks.length), 2 * 2 + 2);
+  // The link reproduces the check in a new tab.
+  await page.evaluate(() => new Promise((done) => setTimeout(done, 200)));
+  const link = await page.evaluate(() => location.hash);
+  assert.match(link, /forma=disegnata&sezioni=sezione%20L1/);
+  const again = await openPage(link);
+  assert.deepEqual((await resultRows(again)).map((r) => r.record), rows.map((r) => r.record));
+  assert.equal(await again.$eval('#forma', (e) => e.value), 'disegnata');
+  assert.deepEqual([...page.failures, ...again.failures], []);
+  await again.close();
+  await page.close();
+});
+
 test('hostile links, memories and files never stop the page', async () => {
   for (const fragment of ['#toString=1', '#__proto__=1', '#constructor=1', '#x(=1', '#%E0%A4%A=1&b=%', '#N_Ed=1&__proto__=2&label=x']) {
     const page = await openPage(fragment);
