@@ -690,7 +690,7 @@
   update();
 
   // For scripts and tests: the core's calls as the page makes them.
-  window.dominio = { checkTable, readDataFile, fileOfCheck, tableText, update, get tableName() { return tableName; },
+  window.dominio = { checkTable, setSections, readDataFile, fileOfCheck, tableText, update, get tableName() { return tableName; },
                      readyAt: performance.now() };
   document.documentElement.dataset.pronta = 'true';
 })().catch((error) => {

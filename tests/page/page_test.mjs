@@ -229,6 +229,40 @@ test('a random 1000-row table gives the batch\'s JSON lines, every field equal',
   await page.close();
 });
 
+// Sections as drawn and biaxial actions: a random table of 400 rows naming
+// three sections of a file (some with a code of the table's own, some
+// outside their N range), the page's records equal the batch's.
+test('a random 400-row table of sections as drawn gives the batch\'s JSON lines', async () => {
+  const sections = 'sezione P1\nrettangolo 400 600\nbarre linea -150 -250 150 -250 3 25\nbarre linea -150 250 150 250 3 25\n' +
+    'barre linea -150 -125 -150 125 2 20\nbarre linea 150 -125 150 125 2 20\nnorma ntc2018\ncls C30/37\nacciaio B450C\n\n' +
+    'sezione L\npoligono 0 0 600 0 600 250 250 250 250 600 0 600\nbarre linea 50 50 550 50 4 20\n' +
+    'barre linea 50 200 550 200 4 20\nbarra_area 50 375 314.16\nbarra_area 200 550 314.16\n\n' +
+    'sezione palo\ncerchio 800 48\nforo cerchio 500 48\nbarre cerchio 0 0 325 14 20 7.5\nnorma ec2\ncls C25/30\n';
+  let seed = 7;
+  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const between = (low, high) => (low + (high - low) * random()).toFixed(4);
+  const lines = ['project;label;sezione;N_Ed;Mx_Ed;My_Ed;norma;cls;acciaio;legge_acciaio'];
+  for (let k = 0; k < 400; ++k)
+    lines.push([`Pilastro ${k}`, '', ['P1', 'L', 'palo'][k % 3], between(-7000, 2000), between(-350, 350),
+                k % 5 === 0 ? '' : between(-350, 350), k % 3 === 1 ? 'ntc2018' : '', k % 3 === 1 ? 'C35/45' : '',
+                k % 3 === 1 ? 'B450C' : '', ['', 'a', 'b', 'c'][k % 4]].join(';'));
+  const table = lines.join('\n') + '\n';
+  writeFileSync(join(folder, 'sezioni-casuali.txt'), sections);
+  writeFileSync(join(folder, 'azioni-casuali.csv'), table);
+  const expected = batch(['--sezioni', 'sezioni-casuali.txt', '--format', 'jsonl', 'azioni-casuali.csv']).stdout;
+  const page = await openPage();
+  const got = await page.evaluate((text, file) => {
+    window.dominio.setSections(file, 'sezioni-casuali.txt');
+    return window.dominio.checkTable(text, 'azioni-casuali.csv').rows.map((r) => r.record + '\n').join('');
+  }, table, sections);
+  const gotLines = got.split('\n'), want = expected.split('\n');
+  assert.equal(want.length, 401);
+  for (let k = 0; k < want.length; ++k) assert.equal(gotLines[k], want[k], `row ${k + 1}`);
+  assert.ok(want.filter((line) => line.includes('"exact_check":true')).length > 50);
+  assert.ok(want.filter((line) => line.includes('"exact_check":false')).length > 50);
+  await page.close();
+});
+
 test('by keyboard alone: labels, tab order, Enter adds a combination', async () => {
   const page = await openPage();
   const unlabelled = await page.$$eval('input, select, button', (all) =>
