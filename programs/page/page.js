@@ -43,17 +43,83 @@
   // C25/30 and B450C (a link or a file keeps the model it states).
   const newSection = 'project=Trave%20T1&b=300&h=500&c_top=40&c_bot=40&A_top=942&A_bot=1256' +
                      '&norma=ntc2018&cls=C25%2F30&acciaio=B450C&N_Ed=-1000&M_Ed=200&N_Ed=-1000&M_Ed=290';
-  // Sections as drawn to start from: the section file's text, as the batch reads it.
+  // Sections as drawn to start from: each model's fields and the section file's text they make, as the
+  // batch reads it (the text stays editable: a field typed again makes it anew).
+  const number = (v) => String(Math.round(v * 1e6) / 1e6);
+  const bar = (x, y, d) => `barra ${number(x)} ${number(y)} ${number(d)}\n`;
+  /** n bars from end to end, ends included (one bar: at the middle). */
+  const barLine = (x1, y1, x2, y2, n, d) => (n >= 2 ? `barre linea ${number(x1)} ${number(y1)} ${number(x2)} ${number(y2)} ${n} ${number(d)}\n`
+    : n === 1 ? bar((x1 + x2) / 2, (y1 + y2) / 2, d) : '');
+  /** n bars evenly between two corners, the corners left out. */
+  const between = (x1, y1, x2, y2, n, d) => (n <= 0 ? '' : barLine(x1 + (x2 - x1) / (n + 1), y1 + (y2 - y1) / (n + 1),
+    x1 + (x2 - x1) * n / (n + 1), y1 + (y2 - y1) * n / (n + 1), n, d));
+  const materialsOf = (cls) => `norma ntc2018\ncls ${cls}\nacciaio B450C\n`;
+  /** "x y Ø" triples, ";" between them: the bars a model does not place. */
+  const extraBars = (text) => text.split(';').map((t) => t.trim().split(/\s+/)).filter((w) => w.length === 3 && w[0])
+    .map((w) => `barra ${w.join(' ')}\n`).join('');
+  const extra = ['altre', 'barre in più: x y Ø; x y Ø …', '', true];
   const drawnModels = {
-    pilastro: 'sezione P1\nrettangolo 400 600\nbarre linea -150 -250 150 -250 3 20\nbarre linea -150 250 150 250 3 20\n' +
-              'barre linea -150 -125 -150 125 2 20\nbarre linea 150 -125 150 125 2 20\nnorma ntc2018\ncls C30/37\nacciaio B450C\n',
-    'trave-t': 'sezione T1\nrettangolo 1200 150 0 375\nrettangolo 300 600 0 0\nbarre linea -100 -250 100 -250 4 24\n' +
-               'barre linea -500 400 500 400 6 12\nnorma ntc2018\ncls C30/37\nacciaio B450C\n',
-    'muro-l': 'sezione L1\npoligono 0 0 600 0 600 250 250 250 250 600 0 600\nbarre linea 50 50 550 50 4 20\n' +
-              'barre linea 50 200 550 200 4 20\nbarre linea 50 375 50 550 2 20\nbarre linea 200 375 200 550 2 20\n' +
-              'norma ntc2018\ncls C30/37\nacciaio B450C\n',
-    palo: 'sezione palo\ncerchio 800 64\nbarre cerchio 0 0 325 16 20\nnorma ntc2018\ncls C25/30\nacciaio B450C\n',
-    'palo-cavo': 'sezione palo\ncerchio 800 64\nforo cerchio 500 64\nbarre cerchio 0 0 325 16 20\nnorma ntc2018\ncls C25/30\nacciaio B450C\n',
+    pilastro: {
+      fields: [['b', 'b [mm]', 400], ['h', 'h [mm]', 600], ['c', 'copriferro al centro delle barre [mm]', 50],
+               ['nb', 'barre lungo b, spigoli compresi', 3], ['nh', 'barre lungo h, spigoli compresi', 4],
+               ['d', 'Ø dei lati [mm]', 20], ['dc', 'Ø degli spigoli [mm]', 25], extra],
+      text: (v) => {
+        const x = v.b / 2 - v.c, y = v.h / 2 - v.c;
+        return `sezione P1\nrettangolo ${number(v.b)} ${number(v.h)}\n` +
+          [[-x, -y], [x, -y], [-x, y], [x, y]].map(([a, b]) => bar(a, b, v.dc)).join('') +
+          between(-x, -y, x, -y, v.nb - 2, v.d) + between(-x, y, x, y, v.nb - 2, v.d) +
+          between(-x, -y, -x, y, v.nh - 2, v.d) + between(x, -y, x, y, v.nh - 2, v.d) + extraBars(v.altre) + materialsOf('C30/37');
+      },
+    },
+    strati: {
+      fields: [['b', 'b [mm]', 300], ['h', 'h [mm]', 500], ['c', 'copriferro al centro delle barre [mm]', 40],
+               ['ns', 'barre superiori', 3], ['ds', 'Ø superiori [mm]', 20], ['ni', 'barre inferiori', 4], ['di', 'Ø inferiori [mm]', 20], extra],
+      text: (v) => {
+        const x = v.b / 2 - v.c, y = v.h / 2 - v.c;
+        return `sezione R1\nrettangolo ${number(v.b)} ${number(v.h)}\n` + barLine(-x, y, x, y, v.ns, v.ds) +
+          barLine(-x, -y, x, -y, v.ni, v.di) + extraBars(v.altre) + materialsOf('C25/30');
+      },
+    },
+    'trave-t': {
+      fields: [['bf', 'larghezza dell\'ala [mm]', 1200], ['hf', 'spessore dell\'ala [mm]', 150], ['bw', 'larghezza dell\'anima [mm]', 300],
+               ['h', 'altezza totale [mm]', 750], ['c', 'copriferro al centro delle barre [mm]', 50],
+               ['ni', 'barre inferiori', 4], ['di', 'Ø inferiori [mm]', 24], ['ns', 'barre nell\'ala', 6], ['ds', 'Ø nell\'ala [mm]', 12], extra],
+      text: (v) => {
+        const web = v.h - v.hf;
+        return `sezione T1\nrettangolo ${number(v.bf)} ${number(v.hf)} 0 ${number(v.h / 2 - v.hf / 2)}\n` +
+          `rettangolo ${number(v.bw)} ${number(web)} 0 ${number(-v.hf / 2)}\n` +
+          barLine(-(v.bw / 2 - v.c), -v.h / 2 + v.c, v.bw / 2 - v.c, -v.h / 2 + v.c, v.ni, v.di) +
+          barLine(-(v.bf / 2 - v.c), v.h / 2 - v.c, v.bf / 2 - v.c, v.h / 2 - v.c, v.ns, v.ds) + extraBars(v.altre) + materialsOf('C30/37');
+      },
+    },
+    'muro-l': {
+      fields: [['a', 'lato lungo x [mm]', 600], ['b', 'lato lungo y [mm]', 600], ['t', 'spessore [mm]', 250],
+               ['c', 'copriferro al centro delle barre [mm]', 50], ['n', 'barre per faccia, spigoli compresi', 4], ['d', 'Ø [mm]', 20], extra],
+      text: (v) => {
+        const rise = Math.max(v.n - 2, 1), step = (v.b - v.t) / rise;
+        return `sezione L1\npoligono 0 0 ${number(v.a)} 0 ${number(v.a)} ${number(v.t)} ${number(v.t)} ${number(v.t)} ` +
+          `${number(v.t)} ${number(v.b)} 0 ${number(v.b)}\n` +
+          barLine(v.c, v.c, v.a - v.c, v.c, v.n, v.d) + barLine(v.c, v.t - v.c, v.a - v.c, v.t - v.c, v.n, v.d) +
+          barLine(v.c, v.t - v.c + step, v.c, v.b - v.c, rise, v.d) + barLine(v.t - v.c, v.t - v.c + step, v.t - v.c, v.b - v.c, rise, v.d) +
+          extraBars(v.altre) + materialsOf('C30/37');
+      },
+    },
+    palo: {
+      fields: [['D', 'D [mm]', 800], ['lati', 'lati del poligono', 64], ['c', 'copriferro al centro delle barre [mm]', 75],
+               ['n', 'barre', 16], ['d', 'Ø [mm]', 20], extra],
+      text: (v) => `sezione palo\ncerchio ${number(v.D)} ${v.lati}\nbarre cerchio 0 0 ${number(v.D / 2 - v.c)} ${v.n} ${number(v.d)}\n` +
+        extraBars(v.altre) + materialsOf('C25/30'),
+    },
+    'palo-cavo': {
+      fields: [['D', 'D [mm]', 800], ['Di', 'D del foro [mm]', 500], ['lati', 'lati del poligono', 64],
+               ['c', 'copriferro al centro delle barre [mm]', 75], ['n', 'barre', 16], ['d', 'Ø [mm]', 20], extra],
+      text: (v) => `sezione palo\ncerchio ${number(v.D)} ${v.lati}\nforo cerchio ${number(v.Di)} ${v.lati}\n` +
+        `barre cerchio 0 0 ${number(v.D / 2 - v.c)} ${v.n} ${number(v.d)}\n` + extraBars(v.altre) + materialsOf('C25/30'),
+    },
+    poligono: {
+      fields: [['vertici', 'vertici: x y x y … [mm], in ordine', '0 0 500 0 500 300 0 300', true], extra],
+      text: (v) => `sezione S1\npoligono ${v.vertici.trim()}\n` + extraBars(v.altre) + materialsOf('C30/37'),
+    },
   };
   const storageKey = 'dominio-mn.sezione';
   const largestFile = 16 * 1048576;  // bytes of a file opened in the page
@@ -280,9 +346,10 @@
     if (!error.textContent.includes(message)) error.textContent += (error.textContent ? ' ' : '') + message;
   }
   function clearMarks() {
-    for (const input of document.querySelectorAll('[aria-invalid]')) input.removeAttribute('aria-invalid');
+    // A model's fields keep their own marks: they are read before the check, not by it.
+    for (const input of document.querySelectorAll('[aria-invalid]')) if (!input.closest('#campi-modello')) input.removeAttribute('aria-invalid');
     // Only what holds a message: ten thousand empty ones need no write.
-    for (const error of document.querySelectorAll('.errore-campo')) if (error.firstChild) error.textContent = '';
+    for (const error of document.querySelectorAll('.errore-campo:not(.errore-modello)')) if (error.firstChild) error.textContent = '';
   }
 
   let lastAnswer = null;
@@ -602,11 +669,47 @@
   }
   $('#forma').addEventListener('change', () => {
     showForm(isDrawn());
-    if (isDrawn() && !sectionText().trim()) $('#testo-sezione').value = drawnModels.pilastro;
+    if (isDrawn() && !sectionText().trim()) {
+      $('#modello').value = 'pilastro';
+      showModel();
+    }
   });
-  $('#modello').addEventListener('change', (event) => {
-    if (Object.hasOwn(drawnModels, event.target.value)) $('#testo-sezione').value = drawnModels[event.target.value];
-  });
+  // A model's fields: typed, they make the section file's text anew.
+  function modelText() {
+    const model = drawnModels[$('#modello').value];
+    if (!model) return;
+    const values = {};
+    let sound = true;
+    for (const [name, , , isText] of model.fields) {
+      const input = $(`#campi-modello [name="${name}"]`);
+      const value = isText ? input.value : Number(input.value.trim().replace(',', '.'));
+      const bad = !isText && !(Number.isFinite(value) && input.value.trim() !== '');
+      if (bad) input.setAttribute('aria-invalid', 'true');
+      else input.removeAttribute('aria-invalid');
+      input.nextElementSibling.textContent = bad ? 'serve un numero' : '';
+      sound &&= !bad;
+      values[name] = value;
+    }
+    if (sound) $('#testo-sezione').value = model.text(values);
+  }
+  function showModel() {
+    const model = drawnModels[$('#modello').value];
+    const box = $('#campi-modello');
+    box.replaceChildren();
+    if (!model) return;
+    for (const [name, label, value, isText] of model.fields) {
+      const field = Object.assign(document.createElement('div'), { className: 'campo' + (isText ? ' largo' : '') });
+      const id = 'modello-' + name;
+      field.innerHTML = `<label for="${id}"></label><input id="${id}" name="${name}" type="text" inputmode="${isText ? 'text' : 'decimal'}">` +
+                        '<span class="errore-campo errore-modello" aria-live="polite"></span>';
+      field.querySelector('label').textContent = label;
+      field.querySelector('input').value = String(value);
+      box.append(field);
+    }
+    modelText();
+  }
+  $('#modello').addEventListener('change', showModel);
+  $('#campi-modello').addEventListener('input', modelText);
 
   // Editing: every keystroke checks again; Enter in a combination adds one.
   $('#modulo').addEventListener('submit', (event) => event.preventDefault());

@@ -390,9 +390,25 @@ test('a section as drawn by keyboard: the batch\'s records on the files it downl
   assert.equal(await page.evaluate(() => document.activeElement.id), 'modello');
   for (let k = 0; k < 3; ++k) await page.keyboard.press('ArrowDown');
   assert.match(await page.$eval('#testo-sezione', (e) => e.value), /^sezione L1\npoligono 0 0 600 0/);
-  // A mistake in the text: the reader's message beside it, no result.
+  // Its fields make the text anew: a longer leg, a field that is not a number (said there, the text kept).
+  const selectAllAndType = async (text) => {
+    await page.keyboard.down('Control');
+    await page.keyboard.press('a');
+    await page.keyboard.up('Control');
+    await page.keyboard.type(text);
+  };
   await page.keyboard.press('Tab');
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'testo-sezione');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'modello-a');
+  await selectAllAndType('700');
+  assert.match(await page.$eval('#testo-sezione', (e) => e.value), /^sezione L1\npoligono 0 0 700 0 700 250 250 250 250 600 0 600\nbarre linea 50 50 650 50 4 20\n/);
+  await page.keyboard.type('x');
+  assert.equal(await page.$eval('#modello-a + .errore-campo', (e) => e.textContent), 'serve un numero');
+  assert.equal(await page.$eval('#modello-a', (e) => e.getAttribute('aria-invalid')), 'true');
+  assert.match(await page.$eval('#testo-sezione', (e) => e.value), /poligono 0 0 700 0/);
+  await selectAllAndType('600');
+  assert.equal(await page.$eval('#modello-a + .errore-campo', (e) => e.textContent), '');
+  // A mistake in the text: the reader's message beside it, no result.
+  await page.focus('#testo-sezione');
   await page.keyboard.down('Control');
   await page.keyboard.press('End');
   await page.keyboard.up('Control');
