@@ -226,7 +226,7 @@ TEST(BiaxialDomain, TheCutsOutlineLiesOnTheDomain) {
     const auto lines = cutOutline(d, n, tolerance);
     ASSERT_EQ(lines.size(), 1u) << n;
     const auto& line = lines[0];
-    ASSERT_GE(line.size(), 100u);
+    ASSERT_GE(line.size(), 50u);
     EXPECT_EQ(line.front().mx, line.back().mx);
     EXPECT_EQ(line.front().my, line.back().my);
     std::vector<SliceCrossing> crossings;

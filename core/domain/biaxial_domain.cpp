@@ -201,6 +201,7 @@ BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point refere
   // Every bar at the steel's limit: the most tension any plane gives.
   d.axialMax = d.anySteel ? forcesOf(d, {-material.steelLimit, 0, 0}).axialForce : 0;
   d.axialMin = forcesOf(d, {material.peakStrain, 0, 0}).axialForce;
+  d.uniformAxial = d.axialMin;
   // Uniform εc2 puts the concrete at fcd everywhere; it is the least N of all
   // when every bar is at its most there too: a horizontal steel that yields
   // by εc2. Else (a hardening steel, or bars that do not yield at εc2) a

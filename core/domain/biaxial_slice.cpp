@@ -21,10 +21,35 @@ struct MeridianCut {
   SectionForces forces[4];
 };
 
-MeridianCut cutMeridian(const BiaxialDomain& d, double theta, double n) {
+MeridianCut cutMeridian(const BiaxialDomain& d, double theta, double n, const MeridianCut* near = nullptr) {
   MeridianCut cut;
   const Meridian meridian = meridianAt(d, theta);
   auto axial = [&](double t) { return forcesOf(d, planeOn(d, meridian, t)).axialForce - n; };
+  // Above uniform compression's N the meridian has one plane with N = n (N
+  // falls along t until it turns back, below that N): bracketed from a
+  // neighbouring meridian's plane outwards, it costs a few steps, not a scan.
+  if (near && near->count == 1 && n > d.uniformAxial) {
+    const double from = near->t[0];
+    const double there = axial(from);
+    if (there == 0) {
+      cut.t[0] = from, cut.forces[0] = forcesOf(d, planeOn(d, meridian, from)), cut.count = 1;
+      return cut;
+    }
+    // N falls along t: the root lies ahead where N is still above n.
+    const double sense = there > 0 ? 1 : -1;
+    double step = 1.0 / 64, last = from, lastValue = there;
+    for (int k = 0; k < 12; ++k, step *= 2) {
+      const double t = std::clamp(from + sense * step, 0.0, 3.0);
+      const double value = axial(t);
+      if ((value < 0) != (lastValue < 0)) {
+        const double root = findRoot(axial, last, t, lastValue, value, 1e-15, 0);
+        cut.t[0] = root, cut.forces[0] = forcesOf(d, planeOn(d, meridian, root)), cut.count = 1;
+        return cut;
+      }
+      if (t == 0 || t == 3) break;
+      last = t, lastValue = value;
+    }
+  }
   double lastT = d.samples[0], last = axial(lastT);
   for (int j = 1; j < d.sampleCount && cut.count < 4; ++j) {
     const double t = d.samples[j], value = axial(t);
@@ -47,6 +72,10 @@ double onLine(const SectionForces& f, double ca, double sa) { return f.momentX *
 /// (a cut that turns sharper is a crease, which the grid's meridians hold).
 constexpr int looksPerCell = 8;
 
+/// An outline's first looks between two of the grid's meridians, before its
+/// chords are halved where they stray: fewer, since halving follows the cut.
+constexpr int outlineLooksPerCell = 4;
+
 }  // namespace
 
 bool crossingsOnSlice(const BiaxialDomain& d, double n, double alpha, std::vector<SliceCrossing>& crossings) {
@@ -65,7 +94,7 @@ bool crossingsOnSlice(const BiaxialDomain& d, double n, double alpha, std::vecto
   MeridianCut last = start;
   for (size_t i = 1; i < thetas.size(); ++i) {
     // Round the turn, the first look again to the bit: a crossing there must not fall between two roundings.
-    const MeridianCut next = i + 1 < thetas.size() ? cutMeridian(d, thetas[i], n) : start;
+    const MeridianCut next = i + 1 < thetas.size() ? cutMeridian(d, thetas[i], n, &last) : start;
     // Two planes merging between two looks: the cut turns there, unseen.
     if (next.count != last.count) return false;
     for (int b = 0; b < next.count; ++b) {
@@ -74,7 +103,7 @@ bool crossingsOnSlice(const BiaxialDomain& d, double n, double alpha, std::vecto
       double t = 0;
       SectionForces at;
       auto value = [&](double theta) {
-        const MeridianCut c = cutMeridian(d, theta, n);
+        const MeridianCut c = cutMeridian(d, theta, n, &last);
         if (c.count != next.count) return std::numeric_limits<double>::quiet_NaN();
         t = c.t[b], at = c.forces[b];
         return offLine(at, ca, sa);
@@ -148,7 +177,8 @@ double utilisationOnSlices(const BiaxialDomain& d, double n, double mx, double m
   return largest / high;
 }
 
-std::vector<std::vector<MomentPoint>> cutOutline(const BiaxialDomain& d, double n, double tolerance) {
+std::vector<std::vector<MomentPoint>> cutOutline(const BiaxialDomain& d, double n, double tolerance,
+                                                 double relativeTolerance) {
   std::vector<std::vector<MomentPoint>> lines;
   if (!(n >= d.axialMin && n <= d.axialMax)) return lines;
   struct Look {
@@ -160,11 +190,17 @@ std::vector<std::vector<MomentPoint>> cutOutline(const BiaxialDomain& d, double 
   for (size_t k = 0; k < meridians; ++k) {
     const double from = d.meridians[k];
     const double to = k + 1 < meridians ? d.meridians[k + 1] : d.meridians[0] + 2 * std::numbers::pi;
-    for (int i = 0; i < looksPerCell; ++i) {
-      const double theta = from + (to - from) * i / looksPerCell;
-      looks.push_back({theta, cutMeridian(d, theta, n)});
+    for (int i = 0; i < outlineLooksPerCell; ++i) {
+      const double theta = from + (to - from) * i / outlineLooksPerCell;
+      looks.push_back({theta, cutMeridian(d, theta, n, looks.empty() ? nullptr : &looks.back().cut)});
     }
   }
+  // The chords' tolerance: as given, or that share of the largest moment looked at.
+  double largest = 0;
+  for (const Look& look : looks)
+    for (int b = 0; b < look.cut.count; ++b)
+      largest = std::max(largest, portableHypot(look.cut.forces[b].momentX, look.cut.forces[b].momentY));
+  tolerance = std::max(tolerance, relativeTolerance * largest);
   const size_t count = looks.size();
   auto pointOf = [](const SectionForces& f) { return MomentPoint{f.momentX, f.momentY}; };
   // Between two looks with the same planes: halved while the chord strays.

@@ -31,12 +31,14 @@ DirectionalMoments momentsOnSlice(const BiaxialDomain& d, double n, double alpha
 double utilisationOnSlices(const BiaxialDomain& d, double n, double mx, double my);
 
 /// The cut's outline at n: moment points (Mx, My) [kN·m] in order of the
-/// meridian, a chord between two neighbours within `tolerance` [kN·m] of
-/// the cut at the meridian between them. Lines, each closed when its last
+/// meridian, a chord between two neighbours within `tolerance` [kN·m] (or
+/// `relativeTolerance` of the largest |M| of the cut, the larger) of the cut
+/// at the meridian between them. Lines, each closed when its last
 /// point is its first: one for a cut with one plane on every meridian; more
 /// near uniform compression, where N turns back (the two planes of a
 /// meridian joined where they merge). None outside [NRd,min, NRd,max].
 struct MomentPoint {
   double mx = 0, my = 0;
 };
-std::vector<std::vector<MomentPoint>> cutOutline(const BiaxialDomain& d, double n, double tolerance);
+std::vector<std::vector<MomentPoint>> cutOutline(const BiaxialDomain& d, double n, double tolerance,
+                                                 double relativeTolerance = 0);

@@ -301,16 +301,11 @@ void appendCuts(std::string& out, const BiaxialDomain& d, const std::vector<Chec
                 TakenBoxes& taken) {
   const std::vector<double> levels = distinct(checked, [](const Checked& c) { return c.action->axialForce; });
   std::vector<std::vector<std::vector<MomentPoint>>> cuts;
-  double largest = 0;
-  for (double n : levels) {
-    // A first look for the scale, then the lines within 1e-3 of the largest |M|.
-    for (const auto& line : cutOutline(d, n, 0.01 * d.momentBound))
-      for (MomentPoint q : line) largest = std::max(largest, portableHypot(q.mx, q.my));
-  }
   Bounds b;
   b.add(0, 0);
   for (double n : levels) {
-    cuts.push_back(cutOutline(d, n, 1e-3 * (largest > 0 ? largest : d.momentBound)));
+    // Straight chords within 1e-3 of the cut's largest |M|.
+    cuts.push_back(cutOutline(d, n, 0, 1e-3));
     for (const auto& line : cuts.back())
       for (MomentPoint q : line) b.add(q.mx, q.my);
   }
@@ -366,13 +361,13 @@ void appendMeridians(std::string& out, const BiaxialDomain& d, const std::vector
   b.add(0, 0);
   b.add(d.axialMin, 0);
   b.add(d.axialMax, 0);
-  constexpr int samples = 96;
+  constexpr int samples = 64;
   for (double alpha : directions) {
     Curve curve;
-    for (int i = 0; i <= samples; ++i) {
-      // Closer near both ends, where the curve turns.
+    // Closer near both ends, where the curve turns; not at the ends themselves, where the line only grazes a tip.
+    for (int i = 1; i < samples; ++i) {
       const double share = (1 - portableCos(std::numbers::pi * i / samples)) / 2;
-      const double n = i == samples ? d.axialMax : d.axialMin + share * (d.axialMax - d.axialMin);
+      const double n = d.axialMin + share * (d.axialMax - d.axialMin);
       const DirectionalMoments m = momentsAlong(d, n, alpha);
       if (!m.exists) continue;
       curve.high.push_back({n, m.highest});

@@ -310,14 +310,14 @@ test('recomputed and redrawn within a frame for ten combinations; screenshots', 
   const page = await openPage(link);
   // Each edit made as a frame begins: the script's work (check, results, diagram), and the time
   // until that frame has been drawn with it (the first task after the frame).
-  const [work, painted] = await page.evaluate(async () => {
-    const input = document.querySelector('#campo-b');
+  const measureEdits = (selector, values) => page.evaluate(async (selector, values) => {
+    const input = document.querySelector(selector);
     const work = [], painted = [];
     const channel = new MessageChannel();
     for (let k = 0; k < 30; ++k) {
       await new Promise((done) => requestAnimationFrame(() => {
         const start = performance.now();
-        input.value = String(300 + (k % 7));
+        input.value = values[k % values.length];
         input.dispatchEvent(new Event('input', { bubbles: true }));
         work.push(performance.now() - start);
         channel.port1.onmessage = () => { painted.push(performance.now() - start); done(); };
@@ -325,7 +325,8 @@ test('recomputed and redrawn within a frame for ten combinations; screenshots', 
       }));
     }
     return [work.sort((a, b) => a - b), painted.sort((a, b) => a - b)];
-  });
+  }, selector, values);
+  const [work, painted] = await measureEdits('#campo-b', ['300', '301', '302', '303', '304', '305', '306']);
   console.log(`# an edit with 10 combinations: script ${work[15].toFixed(1)} ms, drawn ${painted[15].toFixed(1)} ms ` +
               `after it (medians; worst ${painted[29].toFixed(1)} ms)`);
   assert.equal((await resultRows(page)).length, 10);
@@ -333,6 +334,20 @@ test('recomputed and redrawn within a frame for ten combinations; screenshots', 
   await page.setViewport({ width: 768, height: 1024 });
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 768), 'no sideways scrolling at 768 px');
   await page.screenshot({ path: join(root, 'build/pagina-768.png') });
+  // The 12-bar column as drawn under ten biaxial combinations: an edit of its section file's text
+  // checks every combination and draws the section, the cuts at each N and the N-M curves again.
+  const column = 'sezione P1\nrettangolo 400 600\nbarra -150 -250 25\nbarra 150 -250 25\nbarra -150 250 25\nbarra 150 250 25\n' +
+    'barre linea 0 -250 0 250 2 20\nbarre linea -150 -125 -150 125 3 20\nbarre linea 150 -125 150 125 3 20\nnorma ntc2018\ncls C30/37\nacciaio B450C\n';
+  await page.setViewport({ width: 1280, height: 800 });
+  await page.goto(pageUrl + '#forma=disegnata&sezioni=' + encodeURIComponent(column) +
+    Array.from({ length: 10 }, (_, k) => `&N_Ed=${-3000 + 300 * k}&M_Ed=${40 * k - 200}&My_Ed=${150 - 30 * k}`).join(''));
+  await page.waitForSelector('html[data-pronta]');
+  assert.equal((await resultRows(page)).length, 10);
+  const [drawnWork, drawnPainted] = await measureEdits('#testo-sezione', [column, column.replace('25\n', '26\n'), column.replace('400 600', '410 600')]);
+  console.log(`# an edit of the 12-bar column as drawn with 10 biaxial combinations: script ${drawnWork[15].toFixed(1)} ms, ` +
+              `drawn ${drawnPainted[15].toFixed(1)} ms after it (medians; worst ${drawnPainted[29].toFixed(1)} ms)`);
+  assert.equal((await resultRows(page)).length, 10);
+  await page.screenshot({ path: join(root, 'build/pagina-disegnata-1280.png') });
   assert.deepEqual(networkRequests, [], 'no request left the page');
   await page.close();
 });
