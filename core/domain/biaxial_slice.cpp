@@ -74,7 +74,7 @@ constexpr int looksPerCell = 8;
 
 /// An outline's first looks between two of the grid's meridians, before its
 /// chords are halved where they stray: fewer, since halving follows the cut.
-constexpr int outlineLooksPerCell = 4;
+constexpr int outlineLooksPerCell = 3;
 
 }  // namespace
 
@@ -205,10 +205,13 @@ std::vector<std::vector<MomentPoint>> cutOutline(const BiaxialDomain& d, double 
   auto pointOf = [](const SectionForces& f) { return MomentPoint{f.momentX, f.momentY}; };
   // Between two looks with the same planes: halved while the chord strays.
   auto refine = [&](auto&& self, std::vector<MomentPoint>& line, double theta0, const SectionForces& f0, double theta1,
-                    const SectionForces& f1, int branch, int depth) -> void {
+                    const SectionForces& f1, int branch, int depth, double t0) -> void {
     if (depth < 16) {
       const double middle = theta0 + (theta1 - theta0) / 2;
-      const MeridianCut c = cutMeridian(d, middle, n);
+      // One plane: found from the left end's (a scan where N may turn back).
+      MeridianCut left;
+      left.count = 1, left.t[0] = t0;
+      const MeridianCut c = cutMeridian(d, middle, n, branch == 0 ? &left : nullptr);
       if (c.count > branch) {
         const SectionForces& fm = c.forces[branch];
         const double cx = f1.momentX - f0.momentX, cy = f1.momentY - f0.momentY;
@@ -216,9 +219,9 @@ std::vector<std::vector<MomentPoint>> cutOutline(const BiaxialDomain& d, double 
         const double ox = fm.momentX - f0.momentX, oy = fm.momentY - f0.momentY;
         const double off = chord > 0 ? std::fabs(cx * oy - cy * ox) / chord : portableHypot(ox, oy);
         if (off > tolerance) {
-          self(self, line, theta0, f0, middle, fm, branch, depth + 1);
+          self(self, line, theta0, f0, middle, fm, branch, depth + 1, t0);
           line.push_back(pointOf(fm));
-          self(self, line, middle, fm, theta1, f1, branch, depth + 1);
+          self(self, line, middle, fm, theta1, f1, branch, depth + 1, c.t[branch]);
         }
       }
     }
@@ -247,7 +250,7 @@ std::vector<std::vector<MomentPoint>> cutOutline(const BiaxialDomain& d, double 
         if (last && !whole) break;
         const Look& next = looks[(first + k + 1) % count];
         const double nextTheta = next.theta + ((first + k + 1) % count == 0 ? 2 * std::numbers::pi : 0);
-        refine(refine, line, look.theta, look.cut.forces[b], nextTheta, next.cut.forces[b], b, 0);
+        refine(refine, line, look.theta, look.cut.forces[b], nextTheta, next.cut.forces[b], b, 0, look.cut.t[b]);
       }
       if (whole) line.push_back(line.front());
     }

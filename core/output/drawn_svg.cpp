@@ -101,6 +101,9 @@ void appendPanelAxes(std::string& out, const Panel& p, std::string_view xTitle, 
 
 constexpr double markSize = 5.5;
 
+/// Room kept around each label: the browsers' fonts are a little taller than the estimate.
+constexpr double labelMargin = 1.5;
+
 /// A combination's mark: a diamond outlined in black, unlike a bar's dot or a curve.
 void appendActionMark(std::string& out, double x, double y, bool verified, TakenBoxes& taken) {
   out += "<path class=\"combinazione\" d=\"M";
@@ -115,7 +118,7 @@ void appendActionMark(std::string& out, double x, double y, bool verified, Taken
 
 void appendLabel(std::string& out, TakenBoxes& taken, const Box& area, double x, double y, const std::string& text) {
   PlacedLabel placed;
-  if (text.empty() || !placeLabel(taken, area, x, y, text, 10, placed)) return;
+  if (text.empty() || !placeLabel(taken, area, x, y, text, 10, placed, labelMargin)) return;
   appendText(out, placed.x, placed.y, placed.anchor, text, 10, "class=\"etichetta\"");
 }
 
@@ -273,7 +276,7 @@ void appendSection(std::string& out, const BiaxialDomain& d, const std::vector<C
   taken.push_back({ox - 4, oy - arrow, ox + 4, oy + 1});
   for (const auto& [x, y, name] : {std::tuple{ox + arrow, oy, "x"}, std::tuple{ox, oy - arrow, "y"}}) {
     PlacedLabel placed;
-    if (placeLabel(taken, box, x, y, name, 12, placed))
+    if (placeLabel(taken, box, x, y, name, 12, placed, labelMargin))
       appendText(out, placed.x, placed.y, placed.anchor, name, 12, "class=\"etichetta\" font-style=\"italic\"");
   }
   const double rx = p.x(r.x), ry = p.y(r.y);
@@ -342,7 +345,7 @@ void appendCuts(std::string& out, const BiaxialDomain& d, const std::vector<Chec
         if (q.mx > right->mx) right = &q;
     std::string text = "N " + tickLabel(levels[k], 0.01) + " kN";
     PlacedLabel placed;
-    if (placeLabel(taken, box, p.x(right->mx), p.y(right->my), text, 10, placed))
+    if (placeLabel(taken, box, p.x(right->mx), p.y(right->my), text, 10, placed, labelMargin))
       appendText(out, placed.x, placed.y, placed.anchor, text, 10,
                  "class=\"etichetta\" fill=\"" + std::string(curveColours[k]) + "\"");
   }
@@ -361,7 +364,7 @@ void appendMeridians(std::string& out, const BiaxialDomain& d, const std::vector
   b.add(0, 0);
   b.add(d.axialMin, 0);
   b.add(d.axialMax, 0);
-  constexpr int samples = 64;
+  constexpr int samples = 40;
   for (double alpha : directions) {
     Curve curve;
     // Closer near both ends, where the curve turns; not at the ends themselves, where the line only grazes a tip.
@@ -401,7 +404,7 @@ void appendMeridians(std::string& out, const BiaxialDomain& d, const std::vector
     appendFixed(text, degrees, 1);
     text += "\xc2\xb0";
     PlacedLabel placed;
-    if (placeLabel(taken, box, p.x((*top)[0]), p.y((*top)[1]), text, 10, placed))
+    if (placeLabel(taken, box, p.x((*top)[0]), p.y((*top)[1]), text, 10, placed, labelMargin))
       appendText(out, placed.x, placed.y, placed.anchor, text, 10,
                  "class=\"etichetta\" fill=\"" + std::string(curveColours[k]) + "\"");
   }
@@ -411,7 +414,7 @@ void appendMeridians(std::string& out, const BiaxialDomain& d, const std::vector
     appendLine(out, p.x(n), axisY - 6, p.x(n), axisY + 6, "stroke=\"#000000\" stroke-width=\"2\"");
     taken.push_back({p.x(n) - 1, axisY - 6, p.x(n) + 1, axisY + 6});
     PlacedLabel placed;
-    if (placeLabel(taken, box, p.x(n), axisY - 10, name, 10, placed))
+    if (placeLabel(taken, box, p.x(n), axisY - 10, name, 10, placed, labelMargin))
       appendText(out, placed.x, placed.y, placed.anchor, name, 10, "class=\"etichetta\"");
   }
   for (const Checked& c : checked) appendLabel(out, taken, box, p.x(c.action->axialForce), p.y(c.moment), c.action->label);

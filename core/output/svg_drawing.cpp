@@ -122,7 +122,7 @@ double roundTickStep(double span, int count) {
 }
 
 bool placeLabel(TakenBoxes& taken, const Box& area, double x, double y, std::string_view text, int size,
-                PlacedLabel& placed) {
+                PlacedLabel& placed, double margin) {
   constexpr struct {
     double dx, dy;
     const char* anchor;
@@ -131,7 +131,8 @@ bool placeLabel(TakenBoxes& taken, const Box& area, double x, double y, std::str
   for (double reach : {1.0, 1.5, 2.0, 3.0, 4.0, 5.0})
     for (const auto& p : places) {
       const double tx = x + reach * p.dx, ty = y + reach * p.dy;
-      const Box box = textBox(tx, ty, p.anchor, text, size);
+      Box box = textBox(tx, ty, p.anchor, text, size);
+      box = {box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
       if (box.left < area.left || box.right > area.right || box.top < area.top || box.bottom > area.bottom) continue;
       if (taken.meets(box)) continue;
       placed = {tx, ty, p.anchor};

@@ -81,12 +81,13 @@ struct TakenBoxes {
 
 
 /// Where a label of `size` goes beside a mark at (x, y): around it, then
-/// farther out, the first place that meets no taken box and stays within
-/// `area` (a picture's edge or its panel), taken then; false where none is
-/// free (no label rather than one over another's).
+/// farther out, the first place whose box, `margin` wider on every side,
+/// meets no taken box and stays within `area` (a picture's edge or its
+/// panel), taken then; false where none is free (no label rather than one
+/// over another's).
 struct PlacedLabel {
   double x = 0, y = 0;
   const char* anchor = "start";
 };
 bool placeLabel(TakenBoxes& taken, const Box& area, double x, double y, std::string_view text, int size,
-                PlacedLabel& placed);
+                PlacedLabel& placed, double margin = 0);
