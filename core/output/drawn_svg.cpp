@@ -122,6 +122,37 @@ void appendLabel(std::string& out, TakenBoxes& taken, const Box& area, double x,
   appendText(out, placed.x, placed.y, placed.anchor, text, 10, "class=\"etichetta\"");
 }
 
+/// Which colour is which curve: a key in a corner of the panel, on white,
+/// from `left` (or to `right`, when `left` is NaN) down from `top`; taken room.
+void appendCurveKey(std::string& out, TakenBoxes& taken, double left, double right, double top,
+                    const std::vector<std::string>& texts) {
+  if (texts.empty()) return;
+  double widest = 0;
+  for (const std::string& text : texts) {
+    const Box b = textBox(0, 0, "start", text, 10);
+    widest = std::max(widest, b.right - b.left);
+  }
+  const double width = 24 + widest, height = 13 * static_cast<double>(texts.size()) + 4;
+  if (std::isnan(left)) left = right - width;
+  out += "<g class=\"chiave\"><rect x=\"";
+  appendFixed(out, left, 2);
+  out += "\" y=\"";
+  appendFixed(out, top, 2);
+  out += "\" width=\"";
+  appendFixed(out, width, 2);
+  out += "\" height=\"";
+  appendFixed(out, height, 2);
+  out += "\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#bdbdbd\" stroke-width=\"0.5\"/>\n";
+  for (size_t k = 0; k < texts.size(); ++k) {
+    const double y = top + 13 * static_cast<double>(k + 1);
+    appendLine(out, left + 4, y - 3.5, left + 18, y - 3.5,
+               std::string("stroke=\"") + curveColours[k] + "\" stroke-width=\"2\"");
+    appendText(out, left + 21, y, "start", texts[k], 10, "fill=\"" + std::string(curveColours[k]) + "\"");
+  }
+  out += "</g>\n";
+  taken.push_back({left, top, left + width, top + height});
+}
+
 /// A ring as a path's closed figure.
 void appendRing(std::string& out, const Panel& p, const Ring& ring, Point offset) {
   for (size_t k = 0; k < ring.size(); ++k) {
@@ -324,6 +355,10 @@ void appendCuts(std::string& out, const BiaxialDomain& d, const std::vector<Chec
       out += "\"/>\n";
     }
   }
+  // Each cut's N in a key, before the marks and numbers keep off it.
+  std::vector<std::string> key;
+  for (double n : levels) key.push_back("N " + tickLabel(n, 0.01) + " kN");
+  appendCurveKey(out, taken, std::numeric_limits<double>::quiet_NaN(), box.right - 2, box.top + 16, key);
   // The rays first, then the marks, then the numbers off them all.
   for (const Checked& c : checked) {
     const auto& m = c.check.exact.moments;
@@ -336,19 +371,6 @@ void appendCuts(std::string& out, const BiaxialDomain& d, const std::vector<Chec
     appendActionMark(out, p.x(c.action->momentX), p.y(c.action->momentY), c.check.verified, taken);
   for (const Checked& c : checked)
     appendLabel(out, taken, box, p.x(c.action->momentX), p.y(c.action->momentY), c.action->label);
-  // Each cut's N beside it, where there is room.
-  for (size_t k = 0; k < cuts.size(); ++k) {
-    if (cuts[k].empty() || cuts[k][0].empty()) continue;
-    const MomentPoint* right = &cuts[k][0][0];
-    for (const auto& line : cuts[k])
-      for (const MomentPoint& q : line)
-        if (q.mx > right->mx) right = &q;
-    std::string text = "N " + tickLabel(levels[k], 0.01) + " kN";
-    PlacedLabel placed;
-    if (placeLabel(taken, box, p.x(right->mx), p.y(right->my), text, 10, placed, labelMargin))
-      appendText(out, placed.x, placed.y, placed.anchor, text, 10,
-                 "class=\"etichetta\" fill=\"" + std::string(curveColours[k]) + "\"");
-  }
   out += "</g>\n";
 }
 
@@ -394,20 +416,14 @@ void appendMeridians(std::string& out, const BiaxialDomain& d, const std::vector
   }
   // The marks first: every label keeps off them.
   for (const Checked& c : checked) appendActionMark(out, p.x(c.action->axialForce), p.y(c.moment), c.check.verified, taken);
-  // Each curve's direction beside its highest point, where there is room.
-  for (size_t k = 0; k < curves.size(); ++k) {
-    if (curves[k].high.empty()) continue;
-    const auto top = std::max_element(curves[k].high.begin(), curves[k].high.end(),
-                                      [](const auto& a, const auto& c) { return a[1] < c[1]; });
-    double degrees = directions[k] * 180 / std::numbers::pi;
+  // Each curve's direction in a key.
+  std::vector<std::string> key;
+  for (double alpha : directions) {
     std::string text = "\xce\xb1 ";
-    appendFixed(text, degrees, 1);
-    text += "\xc2\xb0";
-    PlacedLabel placed;
-    if (placeLabel(taken, box, p.x((*top)[0]), p.y((*top)[1]), text, 10, placed, labelMargin))
-      appendText(out, placed.x, placed.y, placed.anchor, text, 10,
-                 "class=\"etichetta\" fill=\"" + std::string(curveColours[k]) + "\"");
+    appendFixed(text, alpha * 180 / std::numbers::pi, 1);
+    key.push_back(text + "\xc2\xb0");
   }
+  appendCurveKey(out, taken, box.left + 2, 0, box.top + 2, key);
   // NRd,min and NRd,max on the N axis.
   const double axisY = std::clamp(p.y(0), box.top, box.bottom);
   for (const auto& [n, name] : {std::pair{d.axialMin, "NRd,min"}, std::pair{d.axialMax, "NRd,max"}}) {
