@@ -564,6 +564,9 @@ TEST(PortableMath, SineCosineAndAngleAgreeWithTheLibrary) {
     worstSine = std::max(worstSine, apart(portableSin(x), std::sin(x)));
     worstCosine = std::max(worstCosine, apart(portableCos(x), std::cos(x)));
     worstAngle = std::max(worstAngle, unitsApart(portableAtan2(a, b), std::atan2(a, b)));
+    double c = 0, s = 0;
+    portableCosSin(x, c, s);
+    EXPECT_TRUE(c == portableCos(x) && s == portableSin(x)) << x;
   }
   EXPECT_LE(worstSine, 1);
   EXPECT_LE(worstCosine, 1);

@@ -147,6 +147,23 @@ inline double portableCos(double x) {
   }
 }
 
+/// cos x and sin x together, from one reduction (a direction's unit vector).
+inline void portableCosSin(double x, double& c, double& s) {
+  if (!std::isfinite(x)) {
+    c = s = NAN;
+    return;
+  }
+  int quarter = 0;
+  const double r = std::fabs(x) <= 7.85398163397448278999e-01 ? x : quarterTurnsOff(x, quarter);
+  const double cr = cosineNearZero(r), sr = sineNearZero(r);
+  switch (quarter) {
+  case 0: c = cr, s = sr; break;
+  case 1: c = -sr, s = cr; break;
+  case 2: c = -cr, s = -sr; break;
+  default: c = sr, s = -cr; break;
+  }
+}
+
 /// atan x: |x| reduced about 0, 1/2, 1, 3/2 or ∞ (atan of each in two
 /// parts), then the odd minimax polynomial (the classic coefficients).
 inline double portableAtan(double x) {

@@ -28,7 +28,8 @@ SectionForces forcesOf(const BiaxialDomain& d, const PlaneStrain& plane) {
 }
 
 Meridian meridianAt(const BiaxialDomain& d, double theta) {
-  const double ux = portableCos(theta), uy = portableSin(theta);
+  double ux = 0, uy = 0;
+  portableCosSin(theta, ux, uy);
   return {ux, uy, extentAlong(d, ux, uy)};
 }
 

@@ -8,6 +8,8 @@
 #include "domain/materials.h"
 #include "domain/section_assessment.h"
 #include "output/domain_svg.h"
+#include "output/drawn_svg.h"
+#include "domain/biaxial_slice.h"
 #include "png/png_image.h"
 #include "output/domain_plot.h"
 #include "base/canvas.h"
@@ -126,6 +128,25 @@ void BM_BiaxialContourColumn(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BiaxialContourColumn)->Unit(benchmark::kMillisecond);
+
+/// The exact Mx-My cut at one N, its chords within 1e-3 of its largest |M| (the pictures' outline).
+void BM_BiaxialCutOutlineColumn(benchmark::State& state) {
+  const NamedSection section = drawnSection(columnFile);
+  const BiaxialDomain d = prepareBiaxialDomain(section.geometry, section.reference, c30B450C());
+  for (auto _ : state) benchmark::DoNotOptimize(cutOutline(d, -1500, 0, 1e-3));
+}
+BENCHMARK(BM_BiaxialCutOutlineColumn)->Unit(benchmark::kMillisecond);
+
+/// The picture of the 12-bar column with 10 biaxial combinations: their checks and states at
+/// failure, six cuts and six N-M curves (what the page draws again on every edit).
+void BM_DrawnPictureColumn(benchmark::State& state) {
+  const NamedSection section = drawnSection(columnFile);
+  const BiaxialDomain d = prepareBiaxialDomain(section.geometry, section.reference, c30B450C());
+  std::vector<DrawnActionPoint> actions;
+  for (int k = 0; k < 10; ++k) actions.push_back({-3000.0 + 300 * k, 40.0 * k - 200, 150.0 - 30 * k, true, std::to_string(k + 1)});
+  for (auto _ : state) benchmark::DoNotOptimize(drawnSectionSvg("P1", d, actions));
+}
+BENCHMARK(BM_DrawnPictureColumn)->Unit(benchmark::kMillisecond);
 
 // What the batch works out once per section: nodes, exact domain, the nodes' η.
 void BM_AssessResistance(benchmark::State& state) {
