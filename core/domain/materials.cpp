@@ -133,6 +133,24 @@ const char* steelLawKey(SteelLaw law) {
   return law == SteelLaw::inclined ? "a" : law == SteelLaw::horizontal ? "b" : "c";
 }
 
+const char* steelLawDescription(SteelLaw law) {
+  return law == SteelLaw::inclined     ? "a: inclinata fino a \xce\xb5ud"
+         : law == SteelLaw::horizontal ? "b: orizzontale senza limite"
+                                       : "c: orizzontale fino a \xce\xb5ud";
+}
+
+std::vector<std::string_view> concreteClassNames() {
+  std::vector<std::string_view> names;
+  for (const ConcreteClassEntry& c : concreteClasses) names.push_back(c.name);
+  return names;
+}
+
+std::vector<std::string_view> steelGradeNames() {
+  std::vector<std::string_view> names;
+  for (const SteelGradeEntry& g : steelGrades) names.push_back(g.name);
+  return names;
+}
+
 bool haveSameMaterials(const MaterialModel& a, const MaterialModel& b) {
   return a.fcd == b.fcd && a.peakStrain == b.peakStrain && a.ultimateStrain == b.ultimateStrain &&
          a.exponent == b.exponent && a.fyd == b.fyd && a.hardening == b.hardening && a.steelLimit == b.steelLimit;

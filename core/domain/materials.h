@@ -6,6 +6,8 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct SectionData;
 
@@ -99,6 +101,11 @@ bool parseDesignCode(std::string_view text, DesignCode& code);
 const char* designCodeName(DesignCode code);
 const char* designCodeKey(DesignCode code);  ///< "ntc2018", "ec2", or null for the file's
 const char* steelLawKey(SteelLaw law);       ///< "a", "b", "c"
+const char* steelLawDescription(SteelLaw law);  ///< Italian, with its key: "a: inclinata fino a εud"
+
+/// The concrete classes and steel grades the codes name, in order (a form's lists).
+std::vector<std::string_view> concreteClassNames();
+std::vector<std::string_view> steelGradeNames();
 
 /// Whether two sections' materials give the same resistance.
 bool haveSameMaterials(const MaterialModel& a, const MaterialModel& b);

@@ -19,26 +19,20 @@
     { name: 'eps_su', label: 'εsu' },
     { name: 'kc', label: 'kc' },
   ];
-  const classes = ['C12/15', 'C16/20', 'C20/25', 'C25/30', 'C28/35', 'C30/37', 'C32/40', 'C35/45', 'C40/50',
-                   'C45/55', 'C50/60', 'C55/67', 'C60/75', 'C70/85', 'C80/95', 'C90/105'];
+  // The material columns' words; their lists (codes, classes, grades, laws) come from the core below.
   const materialFields = [
-    { name: 'norma', label: 'Norma', wide: true,
-      options: [['', 'parametri del file di dati'], ['ntc2018', 'NTC 2018'], ['ec2', 'Eurocodice 2']] },
-    { name: 'cls', label: 'Classe del calcestruzzo', list: classes, text: true },
+    { name: 'norma', label: 'Norma', wide: true, options: [['', 'parametri del file di dati']] },
+    { name: 'cls', label: 'Classe del calcestruzzo', list: [], text: true },
     { name: 'fck', label: 'fck [MPa] (senza classe)' },
-    { name: 'acciaio', label: 'Acciaio', options: [['', '(fyk della sezione)'], ['B450C', 'B450C'], ['B450A', 'B450A']] },
-    { name: 'legge_acciaio', label: "Legge dell'acciaio",
-      options: [['', '(predefinita)'], ['a', 'a: inclinata fino a εud'], ['b', 'b: orizzontale senza limite'],
-                ['c', 'c: orizzontale fino a εud']] },
+    { name: 'acciaio', label: 'Acciaio', options: [['', '(fyk della sezione)']] },
+    { name: 'legge_acciaio', label: "Legge dell'acciaio", options: [['', '(predefinita)']] },
     { name: 'alpha_cc', label: 'αcc' },
     { name: 'gamma_c', label: 'γc' },
     { name: 'gamma_s', label: 'γs' },
     { name: 'eps_ud', label: 'εud' },
   ];
-  const formFields = sectionFields.concat(materialFields);  // one value for every combination
   const combinationFields = ['label', 'N_Ed', 'M_Ed', 'My_Ed'];  // My_Ed for a section as drawn only
-  const tableColumns = ['project', 'label', 'b', 'h', 'c_top', 'c_bot', 'A_top', 'A_bot', 'fyk', 'Rck', 'N_Ed', 'M_Ed',
-                        'eps_cu', 'eps_su', 'kc'];
+  let tableColumns = [];  // the core's, below
   // A new section, with nothing linked or remembered: the worked example's beam under NTC 2018,
   // C25/30 and B450C (a link or a file keeps the model it states).
   const newSection = 'project=Trave%20T1&b=300&h=500&c_top=40&c_bot=40&A_top=942&A_bot=1256' +
@@ -182,6 +176,19 @@
     return callCore('pageFile', kind === 4 ? encoder.encode(`${date}\ndominio-mn.html @VERSION@\n${openedName || 'dominio-mn.html'}`) : new Uint8Array(), kind);
   }
 
+  // What the core says the form and the results are: its columns, lists and words.
+  const description = JSON.parse(decoder.decode(callCore('pageDescription', new Uint8Array())));
+  const materialField = (name) => materialFields.find((f) => f.name === name);
+  materialField('norma').options.push(...description.codes);
+  materialField('cls').list = description.classes;
+  materialField('acciaio').options.push(...description.grades.map((grade) => [grade, grade]));
+  materialField('legge_acciaio').options.push(...description.laws);
+  // A material column the page has no words for still gets its field, by its name.
+  for (const name of description.materialColumns) if (!materialField(name)) materialFields.push({ name, label: name });
+  tableColumns = description.tableColumns;
+  const { verified: verifiedWords, notVerified: notVerifiedWords } = description.verdicts;
+  const formFields = sectionFields.concat(materialFields);  // one value for every combination
+
   // The form.
   function makeField(field, into) {
     const box = document.createElement('div');
@@ -306,7 +313,7 @@
   const isDrawn = () => $('#forma').value === 'disegnata';
   const sectionText = () => $('#testo-sezione').value;
   let drawnName = '';
-  const drawnColumns = ['project', 'label', 'sezione', 'N_Ed', 'M_Ed', 'My_Ed'];
+  const drawnColumns = description.drawnColumns;
 
   /** The form as a section table: ";" between cells, one row per combination. */
   function tableText() {
@@ -477,7 +484,8 @@
       const r = records[k];
       const tr = document.createElement('tr');
       tr.dataset.record = row.record;
-      const verdict = r.exact_check ? ['verificata', 'verificata'] : ['non-verificata', 'NON verificata'];
+      const words = r.exact_check ? verifiedWords : notVerifiedWords;
+      const verdict = [words[2], words[1]];
       // A section as drawn: |M|, the moment along its own direction, which MRd± are along.
       const moment = r.sezione ? Math.hypot(r.m_ed, r.my_ed) : r.m_ed;
       const cells = [String(k + 1), labels[k], shown(r.n_ed, 2), shown(moment, 2), shown(r.m_rd_min, 2), shown(r.m_rd_max, 2),
@@ -508,7 +516,7 @@
       const [r, row] = drawn[k];
       describe(circle, `${labels[row]}\nNEd = ${shown(r.n_ed, 2)} kN, MEd = ${shown(r.m_ed, 2)} kN·m\n` +
                        `MRd− = ${shown(r.m_rd_min, 2)}, MRd+ = ${shown(r.m_rd_max, 2)} kN·m\n` +
-                       `η = ${r.utilisation === null ? '∞' : shown(r.utilisation, 3)}: ${r.exact_check ? 'verificata' : 'NON verificata'}`);
+                       `η = ${r.utilisation === null ? '∞' : shown(r.utilisation, 3)}: ${(r.exact_check ? verifiedWords : notVerifiedWords)[1]}`);
     });
     // The twelve nodes, with the interactive program's words on each point.
     $('#nodi tbody').replaceChildren(...answer.nodes.map(([n, m], k) => {
@@ -521,7 +529,7 @@
     $('#nodi').hidden = !nodes;
     // The bounds of the rows listed above, as many as the table's (ten thousand paragraphs took a second to lay out).
     const bounds = listed.map((row, k) => Object.assign(document.createElement('p'), {
-      textContent: `${labels[k]}: ${row.bounds}; verifica esatta: ${records[k].exact_check ? 'verificata' : 'NON verificata'} (governa)` }));
+      textContent: `${labels[k]}: ${row.bounds}; verifica esatta: ${(records[k].exact_check ? verifiedWords : notVerifiedWords)[1]} (governa)` }));
     if (answer.rows.length > listed.length)
       bounds.push(Object.assign(document.createElement('p'), { textContent: `E altre ${answer.rows.length - listed.length} combinazioni: tutte nei file e nella relazione.` }));
     $('#limiti').replaceChildren(...(nodes ? bounds

@@ -256,6 +256,60 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
   page.answer += '}';
 }
 
+/// What the page's form and results are built from, JSON: the rectangle's
+/// table columns and a drawn section's, the material columns, the concrete
+/// classes, steel grades, laws and codes, the verdicts' words, and the
+/// files the page writes (kind for `pageFile`, and the button's words). A
+/// new column or list entry in the core is one in the page.
+PAGE_EXPORT(pageDescription) void pageDescription() {
+  std::string& out = page.answer;
+  auto list = [&](const auto& values) {
+    out += '[';
+    bool first = true;
+    for (const auto& value : values) {
+      if (!first) out += ',';
+      first = false;
+      appendJsonString(out, std::string(value));
+    }
+    out += ']';
+  };
+  std::vector<std::string> columns = {projectColumn, labelColumn};
+  for (const SectionField& field : sectionFields)
+    if (field.column) columns.push_back(field.column);
+  out = "{\"tableColumns\":";
+  list(columns);
+  out += ",\"drawnColumns\":";
+  list(std::vector<std::string>{projectColumn, labelColumn, drawnSectionColumn, "N_Ed", "M_Ed", momentYColumn});
+  std::vector<std::string> materials;
+  for (const MaterialColumn& column : materialColumns) materials.push_back(column.name);
+  out += ",\"materialColumns\":";
+  list(materials);
+  out += ",\"classes\":";
+  list(concreteClassNames());
+  out += ",\"grades\":";
+  list(steelGradeNames());
+  out += ",\"laws\":[";
+  for (SteelLaw law : {SteelLaw::inclined, SteelLaw::horizontal, SteelLaw::limited}) {
+    if (law != SteelLaw::inclined) out += ',';
+    list(std::vector<std::string>{steelLawKey(law), steelLawDescription(law)});
+  }
+  out += "],\"codes\":[";
+  for (DesignCode code : {DesignCode::ntc2018, DesignCode::ec2}) {
+    if (code != DesignCode::ntc2018) out += ',';
+    list(std::vector<std::string>{designCodeKey(code), designCodeName(code)});
+  }
+  out += "],\"verdicts\":{";
+  for (const auto& [name, verdict] : {std::pair{"verified", Verdict::verified}, std::pair{"notVerified", Verdict::notVerified}}) {
+    if (verdict != Verdict::verified) out += ',';
+    out += '"';
+    out += name;
+    out += "\":";
+    const VerdictWords& words = verdictWords(verdict);
+    list(std::vector<std::string>{words.text, words.table, words.cssClass});
+  }
+  out += "}}";
+}
+
 /// Reads the section file in the input (its name, `nameSize` bytes, then
 /// its text) with the batch's reader, for the rows that name its sections
 /// (an empty text: none). The answer, JSON: the file's own problem, and each

@@ -70,6 +70,12 @@ test('the page is one file under 800 KB that works offline and is ready at once'
   const page = await openPage();
   const ready = await page.evaluate(() => window.dominio.readyAt);
   console.log(`# page: ${Math.round(size / 1024)} KB, first result painted ${ready.toFixed(0)} ms after the start of loading`);
+  // The form's lists are the core's: its classes, grades, laws and codes.
+  assert.deepEqual((await page.$$eval('#campo-cls-elenco option', (all) => all.map((o) => o.value))).slice(0, 3), ['C12/15', 'C16/20', 'C20/25']);
+  assert.equal(await page.$$eval('#campo-cls-elenco option', (all) => all.length), 16);
+  assert.deepEqual(await page.$$eval('#campo-acciaio option', (all) => all.map((o) => o.value)), ['', 'B450C', 'B450A']);
+  assert.deepEqual(await page.$$eval('#campo-legge_acciaio option', (all) => all.map((o) => o.value)), ['', 'a', 'b', 'c']);
+  assert.deepEqual(await page.$$eval('#campo-norma option', (all) => all.map((o) => o.value)), ['', 'ntc2018', 'ec2']);
   assert.deepEqual(page.failures, []);
   await page.close();
 });
