@@ -122,18 +122,27 @@ void appendLabel(std::string& out, TakenBoxes& taken, const Box& area, double x,
   appendText(out, placed.x, placed.y, placed.anchor, text, 10, "class=\"etichetta\"");
 }
 
-/// Which colour is which curve: a key in a corner of the panel, on white,
-/// from `left` (or to `right`, when `left` is NaN) down from `top`; taken room.
-void appendCurveKey(std::string& out, TakenBoxes& taken, double left, double right, double top,
-                    const std::vector<std::string>& texts) {
-  if (texts.empty()) return;
+/// Which colour is which curve: a key on white in the first corner of the
+/// panel that meets no tick, title or mark (top right, top left, bottom
+/// right, bottom left; the first when none is free); taken room. Each entry
+/// is its text and its colour's index.
+void appendCurveKey(std::string& out, TakenBoxes& taken, const Box& panel,
+                    const std::vector<std::pair<std::string, size_t>>& entries) {
+  if (entries.empty()) return;
   double widest = 0;
-  for (const std::string& text : texts) {
-    const Box b = textBox(0, 0, "start", text, 10);
+  for (const auto& entry : entries) {
+    const Box b = textBox(0, 0, "start", entry.first, 10);
     widest = std::max(widest, b.right - b.left);
   }
-  const double width = 24 + widest, height = 13 * static_cast<double>(texts.size()) + 4;
-  if (std::isnan(left)) left = right - width;
+  const double width = 24 + widest, height = 13 * static_cast<double>(entries.size()) + 4;
+  const double corners[][2] = {{panel.right - 2 - width, panel.top + 16}, {panel.left + 2, panel.top + 16},
+                               {panel.right - 2 - width, panel.bottom - 24 - height}, {panel.left + 2, panel.bottom - 24 - height}};
+  double left = corners[0][0], top = corners[0][1];
+  for (const auto& corner : corners)
+    if (!taken.meets({corner[0], corner[1], corner[0] + width, corner[1] + height})) {
+      left = corner[0], top = corner[1];
+      break;
+    }
   out += "<g class=\"chiave\"><rect x=\"";
   appendFixed(out, left, 2);
   out += "\" y=\"";
@@ -143,11 +152,11 @@ void appendCurveKey(std::string& out, TakenBoxes& taken, double left, double rig
   out += "\" height=\"";
   appendFixed(out, height, 2);
   out += "\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#bdbdbd\" stroke-width=\"0.5\"/>\n";
-  for (size_t k = 0; k < texts.size(); ++k) {
+  for (size_t k = 0; k < entries.size(); ++k) {
     const double y = top + 13 * static_cast<double>(k + 1);
-    appendLine(out, left + 4, y - 3.5, left + 18, y - 3.5,
-               std::string("stroke=\"") + curveColours[k] + "\" stroke-width=\"2\"");
-    appendText(out, left + 21, y, "start", texts[k], 10, "fill=\"" + std::string(curveColours[k]) + "\"");
+    const std::string colour = curveColours[entries[k].second];
+    appendLine(out, left + 4, y - 3.5, left + 18, y - 3.5, "stroke=\"" + colour + "\" stroke-width=\"2\"");
+    appendText(out, left + 21, y, "start", entries[k].first, 10, "fill=\"" + colour + "\"");
   }
   out += "</g>\n";
   taken.push_back({left, top, left + width, top + height});
@@ -356,9 +365,10 @@ void appendCuts(std::string& out, const BiaxialDomain& d, const std::vector<Chec
     }
   }
   // Each cut's N in a key, before the marks and numbers keep off it.
-  std::vector<std::string> key;
-  for (double n : levels) key.push_back("N " + tickLabel(n, 0.01) + " kN");
-  appendCurveKey(out, taken, std::numeric_limits<double>::quiet_NaN(), box.right - 2, box.top + 16, key);
+  std::vector<std::pair<std::string, size_t>> key;
+  for (size_t k = 0; k < levels.size(); ++k)
+    if (!cuts[k].empty()) key.push_back({"N " + tickLabel(levels[k], 0.01) + " kN", k});
+  appendCurveKey(out, taken, box, key);
   // The rays first, then the marks, then the numbers off them all.
   for (const Checked& c : checked) {
     const auto& m = c.check.exact.moments;
@@ -417,13 +427,14 @@ void appendMeridians(std::string& out, const BiaxialDomain& d, const std::vector
   // The marks first: every label keeps off them.
   for (const Checked& c : checked) appendActionMark(out, p.x(c.action->axialForce), p.y(c.moment), c.check.verified, taken);
   // Each curve's direction in a key.
-  std::vector<std::string> key;
-  for (double alpha : directions) {
+  std::vector<std::pair<std::string, size_t>> key;
+  for (size_t k = 0; k < directions.size(); ++k) {
+    if (curves[k].high.empty()) continue;
     std::string text = "\xce\xb1 ";
-    appendFixed(text, alpha * 180 / std::numbers::pi, 1);
-    key.push_back(text + "\xc2\xb0");
+    appendFixed(text, directions[k] * 180 / std::numbers::pi, 1);
+    key.push_back({text + "\xc2\xb0", k});
   }
-  appendCurveKey(out, taken, box.left + 2, 0, box.top + 2, key);
+  appendCurveKey(out, taken, box, key);
   // NRd,min and NRd,max on the N axis.
   const double axisY = std::clamp(p.y(0), box.top, box.bottom);
   for (const auto& [n, name] : {std::pair{d.axialMin, "NRd,min"}, std::pair{d.axialMax, "NRd,max"}}) {
