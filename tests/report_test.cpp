@@ -141,6 +141,37 @@ TEST_F(PicturesTest, TheSvgIsValidAndPutsTheDomainWhereItIs) {
   EXPECT_NEAR(mLow, -292.3764278, 0.5);
 }
 
+// Sections as drawn at their edges: plain concrete, one bar, bars on one
+// line, a kilometre-wide section under actions of 1e300, a section of a
+// hundredth of a millimetre, a row that names no section. The batch ends
+// (errors named), and each picture is valid SVG 1.1 with finite numbers.
+TEST_F(PicturesTest, DrawnPicturesOfSectionsAtTheirEdgesAreValid) {
+  if (!isInstalled("xmllint")) GTEST_SKIP() << "xmllint is not installed (./dev.sh installs libxml2-utils)";
+  writeFile(folder, "sezioni.txt",
+            "sezione nuda\nrettangolo 300 500\nnorma ntc2018\ncls C25/30\nacciaio B450C\n\n"
+            "sezione una\nrettangolo 300 500\nbarra 0 -200 20\nnorma ntc2018\ncls C25/30\nacciaio B450C\n\n"
+            "sezione enorme\nrettangolo 1e6 1e6\nbarra 0 0 1000\nnorma ntc2018\ncls C25/30\nacciaio B450C\n\n"
+            "sezione minuscola\nrettangolo 0.01 0.01\nbarra 0 0 0.001\nnorma ntc2018\ncls C25/30\nacciaio B450C\n\n"
+            "sezione riga\nrettangolo 300 300\nbarre linea -100 0 100 0 5 20\nnorma ntc2018\ncls C25/30\nacciaio B450C\n");
+  writeFile(folder, "azioni.csv",
+            "project;sezione;N_Ed;Mx_Ed;My_Ed\nA;nuda;-100;10;5\nA;nuda;0;0;0\nB;una;-200;30;-20\nB;una;50;0;0\n"
+            "C;enorme;-1e9;1e9;1e9\nC;enorme;1e300;1e300;-1e300\nD;minuscola;-0.0001;0.000001;0\nE;riga;-500;0;40\n"
+            "E;riga;400;0;0\nE;riga;-2000;20;20\nF;nessuna;1;1;1\n");
+  EXPECT_EQ(batch("--sezioni sezioni.txt --svg svg --report r.html azioni.csv"), 2);  // the unknown section's row
+  int pictures = 0;
+  for (const char* name : {"azioni-1", "azioni-3", "azioni-5", "azioni-7", "azioni-8"}) {
+    const std::string path = folder + "/svg/" + name + ".svg";
+    const std::string svg = readFile(path);
+    ASSERT_FALSE(svg.empty()) << name;
+    ++pictures;
+    auto [message, valid] = run(std::string("xmllint --noout --nonet --dtdvalid ") + svgDtd + " '" + path + "' 2>&1");
+    EXPECT_EQ(valid, 0) << name << ": " << message;
+    for (const char* word : {"nan", "inf", "NaN", "Inf"}) EXPECT_EQ(svg.find(word), std::string::npos) << name << ": " << word;
+  }
+  EXPECT_EQ(pictures, 5);
+  EXPECT_NE(readFile(folder + "/r.html").find("nessuna"), std::string::npos);
+}
+
 /// Headless Chromium, as the machine's probe runs it: no sandbox for root, no network chatter.
 std::string chromium(const std::string& profile, const std::string& arguments) {
   return "HOME='" + profile + "' timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic "
