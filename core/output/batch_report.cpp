@@ -503,7 +503,7 @@ std::string drawnReportSection(const std::vector<ReportEntry>& entries, long lon
   if (first.materials) out += materialsTable(*first.materials);
   out += "</div>\n</div>\n" + drawnBarsList(first);
   out += "<table class=\"combinazioni\"><caption>Combinazioni (stato di deformazione a rottura dove M<sub>Rd</sub> "
-         "&egrave; raggiunto nella direzione &alpha;; compressione positiva; deformazioni in &permil;)</caption>\n<thead><tr>"
+         "&egrave; raggiunto nella direzione &alpha;; trazione positiva, come per le sezioni rettangolari; deformazioni in &permil;)</caption>\n<thead><tr>"
          "<th>riga</th><th>combinazione</th><th>N<sub>Ed</sub> [kN]</th><th>M<sub>x,Ed</sub> [kN&middot;m]</th>"
          "<th>M<sub>y,Ed</sub> [kN&middot;m]</th><th>&alpha; [&deg;]</th><th>M<sub>Rd</sub>(&alpha;) [kN&middot;m]</th>"
          "<th>&eta; [&ndash;]</th><th>esito</th><th>pivot</th><th>asse neutro [&deg;]</th><th>x [mm]</th>"
@@ -532,9 +532,10 @@ std::string drawnReportSection(const std::vector<ReportEntry>& entries, long lon
     cell(state.exists ? std::string(1, state.pivot) : none);
     cell(state.exists ? number(state.axisDirection * 180 / std::numbers::pi, 1) : none);
     cell(state.exists && std::isfinite(state.depth) ? number(state.depth, 1) : none);
-    cell(state.exists ? perMille(state.compressedStrain) : none);
-    cell(state.exists && std::isfinite(state.stretchedBarStrain) ? perMille(state.stretchedBarStrain) : none);
-    cell(state.exists && std::isfinite(state.stretchedBarStress) ? number(state.stretchedBarStress, 1) : none);
+    // The engine's strains are compression positive; the report's, as every rectangle's, tension positive.
+    cell(state.exists ? perMille(-state.compressedStrain) : none);
+    cell(state.exists && std::isfinite(state.stretchedBarStrain) ? perMille(-state.stretchedBarStrain) : none);
+    cell(state.exists && std::isfinite(state.stretchedBarStress) ? number(-state.stretchedBarStress, 1) : none);
     out += "</tr>\n";
   }
   out += "</tbody>\n</table>\n</section>\n";

@@ -207,6 +207,10 @@ void writeTableFile(BatchState& s, BatchRecord& r, const SectionData& section) {
 }
 
 void writePng(BatchState& s, BatchRecord& r, const SectionData& section) {
+  if (r.resistance->drawn) {  // the PNG is the interactive program's window, which draws rectangles
+    say(s, "nota", recordPlace(r) + ": una sezione da file non ha grafico PNG (--svg la disegna)");
+    return;
+  }
   if (!r.resistance->hasNodes) {  // the twelve-node plot is the file's own model's
     say(s, "nota", recordPlace(r) + ": con la norma i 12 nodi non si applicano: nessun grafico PNG (--svg disegna il dominio)");
     return;
