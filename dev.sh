@@ -47,18 +47,20 @@ build_page() {
 
 # The core for WebAssembly, run under Node: its JSON lines for the examples'
 # table must be the batch's, byte for byte.
-wasm_core() {
-  local native wasm
-  native="$(cd examples && ../build/dominio-mn-batch --format jsonl sezioni.csv 2>/dev/null)" || [ $? -le 1 ]
-  wasm="$(node --no-warnings tests/wasm/run.mjs build-wasm/core_smoke sezioni.csv < examples/sezioni.csv)"
-  if [ "$native" != "$wasm" ]; then
-    echo "the core for WebAssembly gives other numbers than the batch" >&2
-    diff <(echo "$native") <(echo "$wasm") >&2 || true
+same_records() {  # what, the batch's lines, the core's
+  if [ "$2" != "$3" ]; then
+    echo "the core for WebAssembly gives other numbers than the batch for $1" >&2
+    diff <(echo "$2") <(echo "$3") >&2 || true
     return 1
   fi
+}
+wasm_core() {
+  local native wasm folder
+  native="$(cd examples && ../build/dominio-mn-batch --format jsonl sezioni.csv 2>/dev/null)" || [ $? -le 1 ]
+  wasm="$(node --no-warnings tests/wasm/run.mjs build-wasm/core_smoke sezioni.csv < examples/sezioni.csv)"
+  same_records "the examples' rectangles" "$native" "$wasm" || return 1
   # Sections as drawn under N, Mx and My, the examples' and 300 random
   # actions on them (outside the domain too): the same bits.
-  local folder
   folder="$(mktemp -d)"
   cp examples/colonne.txt "$folder/"
   { cat examples/azioni.csv
@@ -68,11 +70,7 @@ wasm_core() {
   native="$(cd "$folder" && "$OLDPWD/build/dominio-mn-batch" --sezioni colonne.txt --format jsonl azioni.csv 2>/dev/null)" || [ $? -le 1 ]
   wasm="$(cd "$folder" && node --no-warnings "$OLDPWD/tests/wasm/run.mjs" "$OLDPWD/build-wasm/core_smoke" azioni.csv colonne.txt < azioni.csv)"
   rm -rf "$folder"
-  if [ "$native" != "$wasm" ]; then
-    echo "the core for WebAssembly gives other numbers than the batch for sections as drawn" >&2
-    diff <(echo "$native") <(echo "$wasm") >&2 || true
-    return 1
-  fi
+  same_records "sections as drawn" "$native" "$wasm" || return 1
   echo "The core for WebAssembly: the same JSON lines as the batch (sections as drawn too)"
 }
 

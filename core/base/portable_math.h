@@ -120,33 +120,6 @@ inline double quarterTurnsOff(double x, int& quarter) {
   return r;
 }
 
-/// sin x and cos x the same on every platform (the C libraries differ in
-/// the last place): NaN for a NaN or an infinite x.
-inline double portableSin(double x) {
-  if (!std::isfinite(x)) return NAN;
-  if (std::fabs(x) <= 7.85398163397448278999e-01) return sineNearZero(x);
-  int quarter = 0;
-  const double r = quarterTurnsOff(x, quarter);
-  switch (quarter) {
-  case 0: return sineNearZero(r);
-  case 1: return cosineNearZero(r);
-  case 2: return -sineNearZero(r);
-  default: return -cosineNearZero(r);
-  }
-}
-inline double portableCos(double x) {
-  if (!std::isfinite(x)) return NAN;
-  if (std::fabs(x) <= 7.85398163397448278999e-01) return cosineNearZero(x);
-  int quarter = 0;
-  const double r = quarterTurnsOff(x, quarter);
-  switch (quarter) {
-  case 0: return cosineNearZero(r);
-  case 1: return -sineNearZero(r);
-  case 2: return -cosineNearZero(r);
-  default: return sineNearZero(r);
-  }
-}
-
 /// cos x and sin x together, from one reduction (a direction's unit vector).
 inline void portableCosSin(double x, double& c, double& s) {
   if (!std::isfinite(x)) {
@@ -162,6 +135,19 @@ inline void portableCosSin(double x, double& c, double& s) {
   case 2: c = -cr, s = -sr; break;
   default: c = sr, s = -cr; break;
   }
+}
+
+/// sin x and cos x the same on every platform (the C libraries differ in
+/// the last place): NaN for a NaN or an infinite x.
+inline double portableSin(double x) {
+  double c = 0, s = 0;
+  portableCosSin(x, c, s);
+  return s;
+}
+inline double portableCos(double x) {
+  double c = 0, s = 0;
+  portableCosSin(x, c, s);
+  return c;
 }
 
 /// atan x: |x| reduced about 0, 1/2, 1, 3/2 or ∞ (atan of each in two

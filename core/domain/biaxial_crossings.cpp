@@ -494,6 +494,7 @@ DrawnFailureState failureStateAlong(const BiaxialDomain& d, double n, double alp
   if (!found.moments.exists) return state;
   const SurfacePoint& at = highest ? found.highest : found.lowest;
   state.exists = true;
+  state.moment = highest ? found.moments.highest : found.moments.lowest;
   state.pivot = at.t < 1 ? 'A' : at.t < 2 ? 'B' : 'C';
   state.plane = planeOn(d, meridianAt(d, at.theta), at.t);
   // The compressed side lies to the left of the axis, along θ.

@@ -58,6 +58,7 @@ DirectionalMoments momentsAlong(const BiaxialDomain& domain, double n, double al
 /// stress [MPa] (NaN without bars).
 struct DrawnFailureState {
   bool exists = false;  ///< false where MRd along α does not exist
+  double moment = 0;    ///< MRd there, the signed moment along α [kN·m]
   char pivot = 0;       ///< 'A', 'B' or 'C'
   double axisDirection = 0;  ///< [rad]
   double depth = 0;          ///< [mm]

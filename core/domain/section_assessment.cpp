@@ -44,11 +44,16 @@ SectionResistance assessResistance(const SectionData& s, const MaterialModel& ma
   return r;
 }
 
+double momentDirection(double mxEd, double myEd) {
+  const double direction = portableHypot(mxEd, myEd) > 0 ? portableAtan2(myEd, mxEd) : 0;
+  return direction < 0 ? direction + 2 * std::numbers::pi : direction;
+}
+
 DrawnCheck checkDrawnActions(const BiaxialDomain& d, double nEd, double mxEd, double myEd) {
   DrawnCheck c;
   const double moment = portableHypot(mxEd, myEd);
   const double direction = moment > 0 ? portableAtan2(myEd, mxEd) : 0;
-  c.alpha = direction < 0 ? direction + 2 * std::numbers::pi : direction;
+  c.alpha = momentDirection(mxEd, myEd);
   c.exact.axialMin = d.axialMin;
   c.exact.axialMax = d.axialMax;
   const DirectionalMoments m = std::isfinite(nEd) && std::isfinite(moment) ? momentsAlong(d, nEd, direction)

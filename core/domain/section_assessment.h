@@ -35,6 +35,10 @@ struct SectionResistance {
   std::vector<std::string> drawnConcrete;  ///< its concrete's lines as the section file typed them
 };
 
+/// The design moment's direction α [rad] from +Mx, 0 to 2π: (Mx, My) =
+/// |M|·(cos α, sin α); 0 at zero moment.
+double momentDirection(double mxEd, double myEd);
+
 /// One design point with moments about both axes against a drawn section's
 /// domain: NRd limits, MRd± along the moment's direction α (+Mx at zero
 /// moment), η, and the verdict (η <= 1, N within its limits, |M| within MRd±

@@ -431,6 +431,21 @@ std::string reportSummaryEnd() { return "</tbody>\n</table>\n"; }
 
 namespace {
 
+/// A section's combinations as a page's heading: their numbers, the
+/// section's name, where their rows are, and how many are verified.
+std::string combinationsHeading(const std::vector<ReportEntry>& entries, long long firstIndex) {
+  const BatchRecord& first = *entries.front().record;
+  const BatchRecord& last = *entries.back().record;
+  const long long count = static_cast<long long>(entries.size());
+  long long verified = 0;
+  for (const ReportEntry& e : entries) verified += verdictOf(*e.record) == Verdict::verified;
+  return "<h2>" + std::to_string(firstIndex) + (count > 1 ? "&ndash;" + std::to_string(firstIndex + count - 1) : "") +
+         ". " + typed(sectionNameOf(first)) + " <small>(" + escapedForMarkup(neutralisedFormula(first.source)) +
+         ", righe " + std::to_string(first.row) + "&ndash;" + std::to_string(last.row) + ")</small> <span class=\"" +
+         (verified == count ? "verificata" : "non-verificata") + "\">" + std::to_string(verified) + " di " +
+         std::to_string(count) + (count == 1 ? " combinazione verificata" : " combinazioni verificate") + "</span></h2>\n";
+}
+
 std::string pointText(Point p) { return "(" + number(p.x, 1) + "; " + number(p.y, 1) + ")"; }
 
 /// A section from a file: its concrete (vertices in the file's coordinates),
@@ -477,17 +492,7 @@ std::string drawnBarsList(const BatchRecord& r) {
 /// the state at failure there.
 std::string drawnReportSection(const std::vector<ReportEntry>& entries, long long firstIndex) {
   const BatchRecord& first = *entries.front().record;
-  const BatchRecord& last = *entries.back().record;
-  long long verified = 0;
-  for (const ReportEntry& e : entries) verified += verdictOf(*e.record) == Verdict::verified;
-  const bool all = verified == static_cast<long long>(entries.size());
-  std::string out = "<section class=\"section sezione-da-file\">\n<h2>" + std::to_string(firstIndex) +
-                    (entries.size() > 1 ? "&ndash;" + std::to_string(firstIndex + static_cast<long long>(entries.size()) - 1) : "") +
-                    ". " + typed(sectionNameOf(first)) + " <small>(" + escapedForMarkup(neutralisedFormula(first.source)) +
-                    ", righe " + std::to_string(first.row) + "&ndash;" + std::to_string(last.row) + ")</small> <span class=\"" +
-                    (all ? "verificata" : "non-verificata") + "\">" + std::to_string(verified) + " di " +
-                    std::to_string(entries.size()) + (entries.size() == 1 ? " combinazione verificata" : " combinazioni verificate") +
-                    "</span></h2>\n";
+  std::string out = "<section class=\"section sezione-da-file\">\n" + combinationsHeading(entries, firstIndex);
   for (const ReportEntry& e : entries)
     if (!e.record->error.empty()) out += "<p class=\"errore\">" + typed(e.record->error) + "</p>\n";
   if (!entries.front().svg.empty()) out += "<div class=\"figura figura-sezione\">\n" + entries.front().svg + "</div>\n";
@@ -515,8 +520,7 @@ std::string drawnReportSection(const std::vector<ReportEntry>& entries, long lon
     const bool moments = r.check.exact.moments.exists;
     DrawnFailureState state;
     if (r.resistance && r.resistance->drawn && r.hasActions) {
-      const DrawnCheck check = checkDrawnActions(*r.resistance->drawn, r.nEd, r.mEd, r.myEd);
-      state = failureStateAlong(*r.resistance->drawn, r.nEd, check.alpha, true);
+      state = failureStateAlong(*r.resistance->drawn, r.nEd, momentDirection(r.mEd, r.myEd), true);
     }
     auto cell = [&](const std::string& text) { out += "<td class=\"n\">" + text + "</td>"; };
     out += "<tr>";
@@ -573,16 +577,7 @@ std::string reportSection(const ReportEntry& e, long long index) {
 std::string reportSectionOfCombinations(const std::vector<ReportEntry>& entries, long long firstIndex) {
   const BatchRecord& first = *entries.front().record;
   if (first.resistance && first.resistance->drawn) return drawnReportSection(entries, firstIndex);
-  const BatchRecord& last = *entries.back().record;
-  long long verified = 0;
-  for (const ReportEntry& e : entries) verified += verdictOf(*e.record) == Verdict::verified;
-  const bool all = verified == static_cast<long long>(entries.size());
-  std::string out = "<section class=\"section\">\n<h2>" + std::to_string(firstIndex) + "&ndash;" +
-                    std::to_string(firstIndex + static_cast<long long>(entries.size()) - 1) + ". " +
-                    typed(sectionNameOf(first)) + " <small>(" + escapedForMarkup(neutralisedFormula(first.source)) + ", righe " +
-                    std::to_string(first.row) + "&ndash;" + std::to_string(last.row) + ")</small> <span class=\"" +
-                    (all ? "verificata" : "non-verificata") + "\">" + std::to_string(verified) + " di " +
-                    std::to_string(entries.size()) + " combinazioni verificate</span></h2>\n";
+  std::string out = "<section class=\"section\">\n" + combinationsHeading(entries, firstIndex);
   // The section's data once; the actions are the combinations' own, below.
   ReportEntry section = entries.front();
   for (int k = 0; k < sectionFieldCount; ++k)

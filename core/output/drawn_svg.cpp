@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
 #include <tuple>
@@ -60,6 +61,17 @@ Panel fitPanel(Box box, Bounds b, bool sameScale) {
   }
   p.x0 = b.x0, p.x1 = b.x1, p.y0 = b.y0, p.y1 = b.y1;
   return p;
+}
+
+/// ` name="value"` for each, to two decimals.
+void appendAttributes(std::string& out, std::initializer_list<std::pair<const char*, double>> attributes) {
+  for (const auto& [name, value] : attributes) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendFixed(out, value, 2);
+    out += '"';
+  }
 }
 
 void appendPoint(std::string& out, const Panel& p, double x, double y) {
@@ -143,15 +155,9 @@ void appendCurveKey(std::string& out, TakenBoxes& taken, const Box& panel,
       left = corner[0], top = corner[1];
       break;
     }
-  out += "<g class=\"chiave\"><rect x=\"";
-  appendFixed(out, left, 2);
-  out += "\" y=\"";
-  appendFixed(out, top, 2);
-  out += "\" width=\"";
-  appendFixed(out, width, 2);
-  out += "\" height=\"";
-  appendFixed(out, height, 2);
-  out += "\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#bdbdbd\" stroke-width=\"0.5\"/>\n";
+  out += "<g class=\"chiave\"><rect";
+  appendAttributes(out, {{"x", left}, {"y", top}, {"width", width}, {"height", height}});
+  out += " fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#bdbdbd\" stroke-width=\"0.5\"/>\n";
   for (size_t k = 0; k < entries.size(); ++k) {
     const double y = top + 13 * static_cast<double>(k + 1);
     const std::string colour = curveColours[entries[k].second];
@@ -174,8 +180,10 @@ void appendRing(std::string& out, const Panel& p, const Ring& ring, Point offset
 }
 
 /// The part of a rectangle where the strain is compressive: the rectangle
-/// cut by the plane's zero line (one pass of polygon clipping).
-Ring compressedPart(const PlaneStrain& plane, Point reference, double x0, double y0, double x1, double y1) {
+/// cut by the plane's zero line (one pass of polygon clipping); `ends`, when
+/// given, gets where the zero line crosses the rectangle's edges.
+Ring compressedPart(const PlaneStrain& plane, Point reference, double x0, double y0, double x1, double y1,
+                    std::vector<Point>* ends = nullptr) {
   const Ring corners = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
   auto strain = [&](Point q) { return plane.at + plane.slopeX * (q.x - reference.x) + plane.slopeY * (q.y - reference.y); };
   Ring part;
@@ -186,6 +194,7 @@ Ring compressedPart(const PlaneStrain& plane, Point reference, double x0, double
     if ((ea >= 0) != (eb >= 0)) {
       const double share = ea / (ea - eb);
       part.push_back({a.x + share * (b.x - a.x), a.y + share * (b.y - a.y)});
+      if (ends) ends->push_back(part.back());
     }
   }
   return part;
@@ -196,11 +205,12 @@ double barRadius(const Bar& bar) {
   return bar.diameter > 0 ? bar.diameter / 2 : std::sqrt(std::max(bar.area, 0.0) / std::numbers::pi);
 }
 
+/// A combination, its moment's direction and size, and the state where MRd is reached along it.
 struct Checked {
   const DrawnActionPoint* action;
-  DrawnCheck check;
-  DrawnFailureState state;
+  double alpha;   ///< [rad]
   double moment;  ///< |M| [kN·m]
+  DrawnFailureState state;
 };
 
 /// The distinct values, in order of first appearance, the first `mostDrawnCurves`.
@@ -266,18 +276,7 @@ void appendSection(std::string& out, const BiaxialDomain& d, const std::vector<C
     }
     // The zero line across the drawing's box, a little beyond the concrete.
     std::vector<Point> ends;
-    const Ring corners = {{ex0, ey0}, {ex1, ey0}, {ex1, ey1}, {ex0, ey1}};
-    auto strain = [&](Point q) {
-      return c.state.plane.at + c.state.plane.slopeX * (q.x - r.x) + c.state.plane.slopeY * (q.y - r.y);
-    };
-    for (size_t k = 0; k < corners.size(); ++k) {
-      const Point a = corners[k], e = corners[(k + 1) % corners.size()];
-      const double ea = strain(a), eb = strain(e);
-      if ((ea >= 0) != (eb >= 0)) {
-        const double share = ea / (ea - eb);
-        ends.push_back({a.x + share * (e.x - a.x), a.y + share * (e.y - a.y)});
-      }
-    }
+    compressedPart(c.state.plane, r, ex0, ey0, ex1, ey1, &ends);
     if (ends.size() != 2) continue;
     appendLine(out, p.x(ends[0].x), p.y(ends[0].y), p.x(ends[1].x), p.y(ends[1].y),
                "stroke=\"#e65100\" stroke-width=\"1.2\" stroke-dasharray=\"5 3\"");
@@ -287,13 +286,9 @@ void appendSection(std::string& out, const BiaxialDomain& d, const std::vector<C
   for (const Bar& bar : d.geometry.bars) {
     const double x = p.x(bar.at.x + r.x), y = p.y(bar.at.y + r.y);
     const double radius = std::max(barRadius(bar) * (p.box.right - p.box.left) / (p.x1 - p.x0), 1.5);
-    out += "<circle cx=\"";
-    appendFixed(out, x, 2);
-    out += "\" cy=\"";
-    appendFixed(out, y, 2);
-    out += "\" r=\"";
-    appendFixed(out, radius, 2);
-    out += "\"/>\n";
+    out += "<circle";
+    appendAttributes(out, {{"cx", x}, {"cy", y}, {"r", radius}});
+    out += "/>\n";
     taken.push_back({x - radius, y - radius, x + radius, y + radius});
   }
   out += "</g>\n";
@@ -320,11 +315,9 @@ void appendSection(std::string& out, const BiaxialDomain& d, const std::vector<C
       appendText(out, placed.x, placed.y, placed.anchor, name, 12, "class=\"etichetta\" font-style=\"italic\"");
   }
   const double rx = p.x(r.x), ry = p.y(r.y);
-  out += "<g class=\"riferimento\"><circle cx=\"";
-  appendFixed(out, rx, 2);
-  out += "\" cy=\"";
-  appendFixed(out, ry, 2);
-  out += "\" r=\"4\" fill=\"#ffffff\" stroke=\"#000000\"/>";
+  out += "<g class=\"riferimento\"><circle";
+  appendAttributes(out, {{"cx", rx}, {"cy", ry}});
+  out += " r=\"4\" fill=\"#ffffff\" stroke=\"#000000\"/>";
   appendLine(out, rx - 4, ry, rx + 4, ry, axis);
   appendLine(out, rx, ry - 4, rx, ry + 4, axis);
   out += "</g>\n";
@@ -371,14 +364,13 @@ void appendCuts(std::string& out, const BiaxialDomain& d, const std::vector<Chec
   appendCurveKey(out, taken, box, key);
   // The rays first, then the marks, then the numbers off them all.
   for (const Checked& c : checked) {
-    const auto& m = c.check.exact.moments;
-    if (!m.exists || !(m.highest > 0)) continue;
-    const double ca = portableCos(c.check.alpha), sa = portableSin(c.check.alpha);
-    appendLine(out, p.x(0), p.y(0), p.x(m.highest * ca), p.y(m.highest * sa),
+    if (!c.state.exists || !(c.state.moment > 0)) continue;
+    const double ca = portableCos(c.alpha), sa = portableSin(c.alpha);
+    appendLine(out, p.x(0), p.y(0), p.x(c.state.moment * ca), p.y(c.state.moment * sa),
                "class=\"raggio\" stroke=\"#616161\" stroke-width=\"0.8\" stroke-dasharray=\"3 3\"");
   }
   for (const Checked& c : checked)
-    appendActionMark(out, p.x(c.action->momentX), p.y(c.action->momentY), c.check.verified, taken);
+    appendActionMark(out, p.x(c.action->momentX), p.y(c.action->momentY), c.action->verified, taken);
   for (const Checked& c : checked)
     appendLabel(out, taken, box, p.x(c.action->momentX), p.y(c.action->momentY), c.action->label);
   out += "</g>\n";
@@ -387,7 +379,7 @@ void appendCuts(std::string& out, const BiaxialDomain& d, const std::vector<Chec
 /// The N-M curves in the plane of each distinct direction: MRd± along it over N.
 void appendMeridians(std::string& out, const BiaxialDomain& d, const std::vector<Checked>& checked, const Box& box,
                      TakenBoxes& taken) {
-  const std::vector<double> directions = distinct(checked, [](const Checked& c) { return c.check.alpha; });
+  const std::vector<double> directions = distinct(checked, [](const Checked& c) { return c.alpha; });
   struct Curve {
     std::vector<std::array<double, 2>> high, low;
   };
@@ -425,7 +417,7 @@ void appendMeridians(std::string& out, const BiaxialDomain& d, const std::vector
     out += "\"/>\n";
   }
   // The marks first: every label keeps off them.
-  for (const Checked& c : checked) appendActionMark(out, p.x(c.action->axialForce), p.y(c.moment), c.check.verified, taken);
+  for (const Checked& c : checked) appendActionMark(out, p.x(c.action->axialForce), p.y(c.moment), c.action->verified, taken);
   // Each curve's direction in a key.
   std::vector<std::pair<std::string, size_t>> key;
   for (size_t k = 0; k < directions.size(); ++k) {
@@ -472,9 +464,8 @@ std::string drawnSectionSvg(std::string_view title, const BiaxialDomain& d, cons
   std::vector<Checked> checked;
   for (const DrawnActionPoint& a : actions) {
     if (!std::isfinite(a.axialForce) || !std::isfinite(a.momentX) || !std::isfinite(a.momentY)) continue;
-    Checked c{&a, checkDrawnActions(d, a.axialForce, a.momentX, a.momentY), {}, portableHypot(a.momentX, a.momentY)};
-    c.state = failureStateAlong(d, a.axialForce, c.check.alpha, true);
-    checked.push_back(c);
+    const double alpha = momentDirection(a.momentX, a.momentY);
+    checked.push_back({&a, alpha, portableHypot(a.momentX, a.momentY), failureStateAlong(d, a.axialForce, alpha, true)});
   }
   std::string out;
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(drawnSvgWidth) +

@@ -329,11 +329,6 @@ void checkSection(BatchState& s, BatchRecord& r, const SectionData& section, con
       say(s, "avviso", recordPlace(r) + ": " + unsafeNodeWarning(node));
 }
 
-/// A row that names a drawn section: the run's materials, the section's own over them, the row's over those.
-void checkDrawnRow(BatchState& s, BatchRecord& r, const TableRow& row) {
-  checkDrawnTableRow(r, row, s.drawnSections, s.options.code, s.drawnResistances);
-}
-
 /// Opens the file named on the command line; a failure is the record's error, emitted.
 bool openNamedFile(BatchState& s, const std::string& name, BatchRecord& r, InputFile& file) {
   r.source = utf8Name(name);
@@ -392,7 +387,7 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
     r.label = row.label;
     if (!row.error.empty()) fail(r, row.error);
     else if (row.drawnSection.empty()) checkSection(s, r, row.section, &row);
-    else checkDrawnRow(s, r, row);
+    else checkDrawnTableRow(r, row, s.drawnSections, s.options.code, s.drawnResistances);
     emit(s, r, &row.section, row.readNumbers);
     if (size > 0)
       showProgress(s, fileIndex, static_cast<double>(reader.bytes.bytesRead) / static_cast<double>(size));
