@@ -529,10 +529,13 @@ TEST_F(BatchTest, OnePicturePerSection) {
   auto marks = [&](const std::string& name) {
     const std::string svg = readFile(folder + "/svg/" + name);
     size_t count = 0;
-    for (size_t at = 0; (at = svg.find("<path d=\"M", at)) != std::string::npos; ++at) ++count;
+    for (size_t at = 0; (at = svg.find("l6,6l-6,6l-6,-6z", at)) != std::string::npos; ++at) ++count;
     return count;
   };
   EXPECT_EQ(marks("piano-1.svg"), 1002u);
+  // Each row's mark named by its place in the picture, for the page.
+  EXPECT_NE(readFile(folder + "/svg/piano-1.svg").find("<path id=\"combinazione-1000\" d=\"M"), std::string::npos);
+  EXPECT_EQ(readFile(folder + "/svg/piano-1.svg").find("combinazione-1001"), std::string::npos);
   EXPECT_EQ(marks("piano-1001.svg"), 502u);
   EXPECT_GT(readFile(folder + "/svg/piano-1501.svg").size(), 0u);
   EXPECT_EQ(readFile(folder + "/svg/piano-2.svg"), "");

@@ -104,8 +104,9 @@ void appendAxes(std::string& out, const Frame& f, TakenBoxes& taken) {
 constexpr double actionSize = 6;
 
 /// An action's mark: a diamond outlined in black, unlike the nodes' dots.
-std::string actionMark(double x, double y, const char* colour) {
-  std::string out = "<path d=\"M";
+/// A combination's diamond; `id`, when given, names it for the page.
+std::string actionMark(double x, double y, const char* colour, const std::string& id = "") {
+  std::string out = id.empty() ? "<path d=\"M" : "<path id=\"" + id + "\" d=\"M";
   appendFixed(out, x, 3);
   out += ',';
   appendFixed(out, y - actionSize, 3);
@@ -185,7 +186,7 @@ std::string domainSvg(std::string_view title, const std::vector<DomainNode>& bou
       // The number stands off the node, away from the origin.
       const double dx = f.x(p.axialForce) - f.x(0), dy = f.y(p.moment) - f.y(0);
       const double length = std::max(portableHypot(dx, dy), 1.0);
-      out += "<circle cx=\"";
+      out += "<circle id=\"" + markId(nodeMarkPrefix, k) + "\" cx=\"";
       appendFixed(out, f.x(p.axialForce), 3);
       out += "\" cy=\"";
       appendFixed(out, f.y(p.moment), 3);
@@ -200,9 +201,11 @@ std::string domainSvg(std::string_view title, const std::vector<DomainNode>& bou
   out += "<g id=\"azioni\">\n";
   // The marks first, all of them taken room; then each label where it meets
   // no mark, text or tick, nor the picture's edge.
-  for (const ActionPoint& a : actions) {
+  for (size_t k = 0; k < actions.size(); ++k) {
+    const ActionPoint& a = actions[k];
     if (!std::isfinite(a.axialForce) || !std::isfinite(a.moment)) continue;
-    out += actionMark(f.x(a.axialForce), f.y(a.moment), a.verified ? verifiedColour : notVerifiedColour);
+    out += actionMark(f.x(a.axialForce), f.y(a.moment), a.verified ? verifiedColour : notVerifiedColour,
+                      markId(combinationMarkPrefixes[0], k));
     taken.push_back({f.x(a.axialForce) - actionSize, f.y(a.moment) - actionSize, f.x(a.axialForce) + actionSize,
                      f.y(a.moment) + actionSize});
   }

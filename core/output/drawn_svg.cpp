@@ -117,8 +117,11 @@ constexpr double markSize = 5.5;
 constexpr double labelMargin = 1.5;
 
 /// A combination's mark: a diamond outlined in black, unlike a bar's dot or a curve.
-void appendActionMark(std::string& out, double x, double y, bool verified, TakenBoxes& taken) {
-  out += "<path class=\"combinazione\" d=\"M";
+void appendActionMark(std::string& out, double x, double y, bool verified, TakenBoxes& taken,
+                      const std::string& id = "") {
+  out += "<path class=\"combinazione\"";
+  if (!id.empty()) out += " id=\"" + id + "\"";
+  out += " d=\"M";
   appendFixed(out, x, 2);
   out += ',';
   appendFixed(out, y - markSize, 2);
@@ -208,6 +211,7 @@ double barRadius(const Bar& bar) {
 /// A combination, its moment's direction and size, and the state where MRd is reached along it.
 struct Checked {
   const DrawnActionPoint* action;
+  size_t index;   ///< in the actions given
   double alpha;   ///< [rad]
   double moment;  ///< |M| [kN·m]
   DrawnFailureState state;
@@ -370,7 +374,8 @@ void appendCuts(std::string& out, const BiaxialDomain& d, const std::vector<Chec
                "class=\"raggio\" stroke=\"#616161\" stroke-width=\"0.8\" stroke-dasharray=\"3 3\"");
   }
   for (const Checked& c : checked)
-    appendActionMark(out, p.x(c.action->momentX), p.y(c.action->momentY), c.action->verified, taken);
+    appendActionMark(out, p.x(c.action->momentX), p.y(c.action->momentY), c.action->verified, taken,
+                     markId(combinationMarkPrefixes[0], c.index));
   for (const Checked& c : checked)
     appendLabel(out, taken, box, p.x(c.action->momentX), p.y(c.action->momentY), c.action->label);
   out += "</g>\n";
@@ -417,7 +422,9 @@ void appendMeridians(std::string& out, const BiaxialDomain& d, const std::vector
     out += "\"/>\n";
   }
   // The marks first: every label keeps off them.
-  for (const Checked& c : checked) appendActionMark(out, p.x(c.action->axialForce), p.y(c.moment), c.action->verified, taken);
+  for (const Checked& c : checked)
+    appendActionMark(out, p.x(c.action->axialForce), p.y(c.moment), c.action->verified, taken,
+                     markId(combinationMarkPrefixes[1], c.index));
   // Each curve's direction in a key.
   std::vector<std::pair<std::string, size_t>> key;
   for (size_t k = 0; k < directions.size(); ++k) {
@@ -462,10 +469,11 @@ void appendLegend(std::string& out, double y, TakenBoxes& taken) {
 
 std::string drawnSectionSvg(std::string_view title, const BiaxialDomain& d, const std::vector<DrawnActionPoint>& actions) {
   std::vector<Checked> checked;
-  for (const DrawnActionPoint& a : actions) {
+  for (size_t k = 0; k < actions.size(); ++k) {
+    const DrawnActionPoint& a = actions[k];
     if (!std::isfinite(a.axialForce) || !std::isfinite(a.momentX) || !std::isfinite(a.momentY)) continue;
     const double alpha = momentDirection(a.momentX, a.momentY);
-    checked.push_back({&a, alpha, portableHypot(a.momentX, a.momentY), failureStateAlong(d, a.axialForce, alpha, true)});
+    checked.push_back({&a, k, alpha, portableHypot(a.momentX, a.momentY), failureStateAlong(d, a.axialForce, alpha, true)});
   }
   std::string out;
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(drawnSvgWidth) +

@@ -25,6 +25,14 @@ std::string tickLabel(double v, double step);
 void appendText(std::string& out, double x, double y, std::string_view anchor, std::string_view text,
                 int size = 12, std::string_view extra = "");
 
+/// The ids of the marks a page makes live, each a prefix and the mark's
+/// number from 1 in the order the picture was given them: a node's, and a
+/// combination's (a section as drawn has one in its Mx-My panel and one in
+/// its N-M panel). Valid XML names, unique within a picture.
+inline constexpr const char* nodeMarkPrefix = "nodo-";
+inline constexpr const char* combinationMarkPrefixes[] = {"combinazione-", "nm-combinazione-"};
+inline std::string markId(const char* prefix, size_t index) { return prefix + std::to_string(index + 1); }
+
 void appendLine(std::string& out, double x1, double y1, double x2, double y2, std::string_view style);
 
 /// The round values from `low` to `high` at `step`, zero left out (the

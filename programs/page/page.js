@@ -505,18 +505,24 @@
       circle.setAttribute('aria-label', text.replace(/\n/g, ', '));
       circle.dataset.tip = text;
     };
-    const finiteNodes = answer.nodes.map((p, k) => [p, k]).filter(([p]) => p[0] !== null && p[1] !== null);
-    picture.querySelectorAll('#numeri-nodi circle').forEach((circle, k) => {
-      const [[n, m], node] = finiteNodes[k];
-      describe(circle, `Nodo ${node + 1}\nN = ${shown(n, 2)} kN\nM = ${shown(m, 2)} kN·m`);
+    // Each mark found by the id the core gives it: its prefix and its number from 1.
+    const marks = (prefix, each) => {
+      for (const mark of picture.querySelectorAll(`[id^="${prefix}"]`)) {
+        const k = Number(mark.id.slice(prefix.length)) - 1;
+        if (Number.isInteger(k) && k >= 0) each(mark, k);
+      }
+    };
+    marks(description.marks.node, (circle, k) => {
+      const [n, m] = answer.nodes[k] ?? [];
+      describe(circle, `Nodo ${k + 1}\nN = ${shown(n, 2)} kN\nM = ${shown(m, 2)} kN·m`);
     });
-    const drawn = records.map((r, k) => [r, k]).filter(([r]) => Number.isFinite(r.n_ed) && Number.isFinite(r.m_ed));
-    picture.querySelectorAll('#azioni path').forEach((circle, k) => {
-      if (k >= mostListed) return;
-      const [r, row] = drawn[k];
-      describe(circle, `${labels[row]}\nNEd = ${shown(r.n_ed, 2)} kN, MEd = ${shown(r.m_ed, 2)} kN·m\n` +
-                       `MRd− = ${shown(r.m_rd_min, 2)}, MRd+ = ${shown(r.m_rd_max, 2)} kN·m\n` +
-                       `η = ${r.utilisation === null ? '∞' : shown(r.utilisation, 3)}: ${(r.exact_check ? verifiedWords : notVerifiedWords)[1]}`);
+    for (const prefix of description.marks.combination) marks(prefix, (mark, k) => {
+      const r = records[k];
+      if (!r || k >= mostListed) return;
+      const moment = r.sezione ? `MxEd = ${shown(r.m_ed, 2)}, MyEd = ${shown(r.my_ed, 2)} kN·m` : `MEd = ${shown(r.m_ed, 2)} kN·m`;
+      describe(mark, `${labels[k]}\nNEd = ${shown(r.n_ed, 2)} kN, ${moment}\n` +
+                     `MRd− = ${shown(r.m_rd_min, 2)}, MRd+ = ${shown(r.m_rd_max, 2)} kN·m\n` +
+                     `η = ${r.utilisation === null ? '∞' : shown(r.utilisation, 3)}: ${(r.exact_check ? verifiedWords : notVerifiedWords)[1]}`);
     });
     // The twelve nodes, with the interactive program's words on each point.
     $('#nodi tbody').replaceChildren(...answer.nodes.map(([n, m], k) => {

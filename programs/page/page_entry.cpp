@@ -307,6 +307,10 @@ PAGE_EXPORT(pageDescription) void pageDescription() {
     const VerdictWords& words = verdictWords(verdict);
     list(std::vector<std::string>{words.text, words.table, words.cssClass});
   }
+  out += "},\"marks\":{\"node\":";
+  appendJsonString(out, nodeMarkPrefix);
+  out += ",\"combination\":";
+  list(combinationMarkPrefixes);
   out += "}}";
 }
 

@@ -100,7 +100,7 @@ test('the worked example typed field by field gives the batch\'s numbers', async
   assert.equal(row.record + '\n', batch(['--format', 'jsonl', 'sezione.csv']).stdout);
   assert.match(await page.$eval('#limiti', (e) => e.textContent), /entro i limiti dei nodi 1, 4, 7, 10; verifica esatta: NON verificata \(governa\)/);
   // Hovering a point tells its values.
-  await page.hover('#azioni path');
+  await page.hover('#combinazione-1');
   assert.match(await page.$eval('#suggerimento', (e) => (e.hidden ? '' : e.textContent)), /η = 1,039: NON verificata/);
   await page.close();
 });
@@ -466,6 +466,12 @@ test('a section as drawn by keyboard: the batch\'s records on the files it downl
   run(['--sezioni', 'sezioni.txt', '--svg', 'svg', 'sezione.csv']);
   assert.deepEqual(readFileSync(join(downloads, 'sezione-1.svg')), readFileSync(join(downloads, 'svg/sezione-1.svg')));
   assert.equal(await page.$$eval('#grafico path.combinazione', (marks) => marks.length), 2 * 2 + 2);
+  // Each combination's mark in either panel tells its values, found by the id the core gives it.
+  for (const id of ['#combinazione-2', '#nm-combinazione-2']) {
+    await page.hover(id);
+    assert.match(await page.$eval('#suggerimento', (e) => (e.hidden ? '' : e.textContent)),
+                 /^Comb\. 2\nNEd = -271,51 kN, MxEd = 131,57, MyEd = -227,88 kN·m/);
+  }
   // The link reproduces the check in a new tab.
   await page.evaluate(() => new Promise((done) => setTimeout(done, 200)));
   const link = await page.evaluate(() => location.hash);
