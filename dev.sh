@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # What building and running the programs and the page need; the tests need the rest.
-run_packages=(g++ cmake make pkg-config libcli11-dev libpng-dev libsdl2-dev libx11-dev
+run_packages=(g++ cmake make pkg-config libcli11-dev libpng-dev libsdl2-dev libx11-dev librsvg2-bin
               clang-22 lld-22 libc++-22-dev-wasm32 libclang-rt-22-dev-wasm32 wasi-libc)
 test_packages=(libgtest-dev libbenchmark-dev xvfb x11-utils xdotool imagemagick openbox clang-14 libclang-rt-14-dev
                valgrind libxml2-utils w3c-sgml-lib chromium poppler-utils time nodejs)

@@ -1,10 +1,13 @@
 // dominio-mn-batch as a command in a shell: its outputs, files and exit statuses.
 #include "domain/domain_nodes.h"
 #include "output/domain_table.h"
+#include "png/png_image.h"
 #include "tests/pty_session.h"
 #include "tests/worked_example.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -857,6 +860,52 @@ TEST_F(BatchTest, SectionsAsDrawnWithMomentsAboutBothAxes) {
   // A section file that does not open, and a run without one: unchanged keys.
   EXPECT_EQ(batch("--sezioni manca.txt trave.txt").status, 2);
   EXPECT_EQ(batch("--format jsonl trave.txt").out.find("\"sezione\""), std::string::npos);
+}
+
+// A section as drawn gets a PNG: its picture, drawn by rsvg-convert at twice
+// its size; no PNG at all when that cannot be drawn, and nothing left behind.
+TEST_F(BatchTest, APngOfASectionAsDrawnIsItsPicture) {
+  writeFile(folder, "sezioni.txt", drawnColumnFile);
+  writeFile(folder, "azioni.csv",
+            "project;sezione;N_Ed;Mx_Ed;My_Ed\n"
+            "Pilastro;P1;-2421,597178;0;388,6538726\n"             // η 1.001: not verified
+            "Pilastro;P1;-143,96589;-240,1885312;-240,1885312\n"   // η 0.999: verified
+            "Pilastro;P9;-100;0;0\n");
+  mkdir((folder + "/tmp").c_str(), 0755);
+  const std::string scratch = "TMPDIR='" + folder + "/tmp'";
+  if (std::system("command -v rsvg-convert > /dev/null") != 0) {
+    GTEST_SKIP() << "rsvg-convert is not installed (./dev.sh installs librsvg2-bin)";
+  }
+  BatchRun run = batch("--sezioni sezioni.txt --png png azioni.csv", scratch);
+  EXPECT_EQ(run.status, 2) << run.err;  // P9 is unknown
+  EXPECT_EQ(run.err.find("PNG"), std::string::npos) << run.err;
+  const RgbImage image = decodePngRgb(readFile(folder + "/png/azioni-1.png"));
+  ASSERT_TRUE(image.decoded);
+  EXPECT_EQ(image.width, 1600);
+  EXPECT_EQ(image.height, 1560);
+  std::map<uint32_t, int> colours;
+  for (uint32_t pixel : image.pixels) ++colours[pixel];
+  EXPECT_EQ(image.pixels[0], 0xffffffu);
+  // Each combination's diamond in its verdict's colour, in both panels.
+  EXPECT_GT(colours[0x2e7d32], 2 * 60) << "verified marks";
+  EXPECT_GT(colours[0xc62828], 2 * 60) << "marks not verified";
+  EXPECT_EQ(readFile(folder + "/png/azioni-3.png"), "");
+  EXPECT_EQ(std::system(("test -z \"$(ls -A '" + folder + "/tmp')\"").c_str()), 0) << "scratch left in tmp/";
+  // Without rsvg-convert, or with one that fails: each of the section's rows says so, and no file.
+  mkdir((folder + "/bin").c_str(), 0755);
+  writeFile(folder, "bin/rsvg-convert", "#!/bin/sh\nexit 3\n");
+  chmod((folder + "/bin/rsvg-convert").c_str(), 0755);
+  for (const auto& [path, said] : {std::pair<std::string, const char*>{"/nonexistent", "rsvg-convert non trovato"},
+                                   std::pair{"'" + folder + "/bin'", "rsvg-convert non ha prodotto un PNG (stato 3)"}}) {
+    run = batch("--sezioni sezioni.txt --png altri --format jsonl azioni.csv", scratch + " PATH=" + path);
+    EXPECT_EQ(run.status, 2);
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    for (size_t k = 0; k < 2; ++k)
+      EXPECT_NE(lines[k].find(std::string("impossibile disegnare il PNG: ") + said), std::string::npos) << lines[k];
+    EXPECT_NE(std::system(("test -e '" + folder + "/altri/azioni-1.png'").c_str()), 0);
+    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + folder + "/tmp')\"").c_str()), 0) << "scratch left in tmp/";
+  }
 }
 
 }  // namespace

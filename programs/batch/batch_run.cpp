@@ -96,7 +96,7 @@ struct BatchState {
   ResistanceCache resistances;  ///< the last section's: rows with other actions reuse it
   bool materialsShown = false;  ///< a code is in use somewhere: the records print their materials
   std::string reportPath;       ///< where the HTML report goes: --report's file, or a scratch one for --pdf
-  std::string scratchFolder;    ///< made for --pdf without --report, removed at the end
+  std::string scratchFolder;    ///< made for --pdf without --report and for PNG pictures, removed at the end
   std::vector<PendingRecord> group;
   ReportFiles report;
   std::vector<NamedSection> drawnSections;  ///< from the --sezioni files
@@ -207,10 +207,7 @@ void writeTableFile(BatchState& s, BatchRecord& r, const SectionData& section) {
 }
 
 void writePng(BatchState& s, BatchRecord& r, const SectionData& section) {
-  if (r.resistance->drawn) {  // the PNG is the interactive program's window, which draws rectangles
-    say(s, "nota", recordPlace(r) + ": una sezione da file non ha grafico PNG (--svg la disegna)");
-    return;
-  }
+  if (r.resistance->drawn) return;  // drawn with the section's picture, once for its combinations
   if (!r.resistance->hasNodes) {  // the twelve-node plot is the file's own model's
     say(s, "nota", recordPlace(r) + ": con la norma i 12 nodi non si applicano: nessun grafico PNG (--svg disegna il dominio)");
     return;
@@ -232,6 +229,56 @@ void writePng(BatchState& s, BatchRecord& r, const SectionData& section) {
     return;
   }
   writeRecordFile(s, r, outputPath(s.options.pngFolder, r, ".png"), png.bytes);
+}
+
+/// The whole file's bytes; the cause of a failure in `failure`.
+std::string readWholeFile(const std::string& name, std::string& failure) {
+  InputFile file;
+  if (!openInputFile(name, NameEncoding::latin1, file)) {
+    failure = "file non trovato";
+    return {};
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (size_t n; (n = readInputChunk(file, buffer, sizeof buffer, failure)) > 0;) bytes.append(buffer, n);
+  const std::string closed = closeInputFile(file);
+  if (failure.empty()) failure = closed;
+  return bytes;
+}
+
+/// The SVG picture as a PNG at twice its size, drawn by rsvg-convert (the
+/// SVG renderer of GNOME's librsvg) in the run's scratch folder; empty with
+/// the cause in `failure` when it cannot be drawn.
+std::string rasterizedSvg(BatchState& s, const std::string& svg, std::string& failure) {
+  if (s.scratchFolder.empty()) s.scratchFolder = makeScratchFolder();
+  if (s.scratchFolder.empty()) {
+    failure = "cartella temporanea non creata";
+    return {};
+  }
+  const std::string input = s.scratchFolder + "/disegno.svg", output = s.scratchFolder + "/disegno.png";
+  unlink(output.c_str());
+  const WriteResult written = writeFileWhole(input, svg, WriteMode::replace);
+  if (written.status != WriteStatus::written) {
+    failure = "impossibile scrivere " + input + ": " + written.message;
+    return {};
+  }
+  const ProgramRun run = runProgram({"rsvg-convert", "--zoom", "2", "--format", "png", "--output", output, input},
+                                    s.scratchFolder, printSeconds(), &stopSignal);
+  std::string unread;
+  std::string bytes = run.started && !run.timedOut && !run.interrupted && run.status == 0
+                          ? readWholeFile(output, unread) : std::string();
+  unlink(output.c_str());
+  // rsvg-convert says little of its failures: the picture read back tells.
+  const RgbImage image = decodePngRgb(bytes);
+  if (!image.decoded || image.width != 2 * drawnSvgWidth || image.height != 2 * drawnSvgHeight) {
+    failure = !run.started      ? std::string("rsvg-convert non trovato (installare il pacchetto librsvg2-bin)")
+              : run.interrupted ? std::string("interrotto")
+              : run.timedOut    ? "rsvg-convert non ha finito in " + std::to_string(printSeconds()) + " s"
+              : run.status != 0 ? "rsvg-convert non ha prodotto un PNG (stato " + std::to_string(run.status) + ")"
+                                : std::string("il PNG di rsvg-convert manca o \xc3\xa8 incompleto");
+    return {};
+  }
+  return bytes;
 }
 
 /// Records into the report: a row each in the summary, one section for them
@@ -283,13 +330,24 @@ void flushGroup(BatchState& s) {
     svg = domainSvg(sectionNameOf(first), exactBoundary(resistance.domain),
                     resistance.hasNodes ? &resistance.nodes : nullptr, actions);
   }
+  // The picture is every row's: a failure is in each of their records.
+  auto failAll = [&](const std::string& error) {
+    for (PendingRecord& p : s.group)
+      if (p.record.error.empty()) p.record.error = error;
+  };
   if (!s.options.svgFolder.empty()) {
     BatchRecord written = first;
     writeRecordFile(s, written, outputPath(s.options.svgFolder, first, ".svg"), svg);
-    // The picture is every row's: a failure is in each of their records.
-    if (!written.error.empty())
-      for (PendingRecord& p : s.group)
-        if (p.record.error.empty()) p.record.error = written.error;
+    if (!written.error.empty()) failAll(written.error);
+  }
+  // A section as drawn: its PNG is the same picture (a rectangle's is the interactive program's window).
+  if (resistance.drawn && !s.options.pngFolder.empty()) {
+    BatchRecord written = first;
+    std::string failure;
+    const std::string png = rasterizedSvg(s, svg, failure);
+    if (png.empty()) fail(written, "impossibile disegnare il PNG: " + failure);
+    else writeRecordFile(s, written, outputPath(s.options.pngFolder, first, ".png"), png);
+    if (!written.error.empty()) failAll(written.error);
   }
   std::vector<ReportEntry> entries;
   for (PendingRecord& p : s.group) entries.push_back(ReportEntry{&p.record, &p.section, {}, p.readNumbers});
@@ -304,7 +362,8 @@ void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned re
   r.drawnShown = !s.options.sectionFiles.empty();
   if (r.resistance && !s.options.tablesFolder.empty()) writeTableFile(s, r, *section);
   if (r.resistance && r.error.empty() && !s.options.pngFolder.empty()) writePng(s, r, *section);
-  const bool pictured = !s.options.svgFolder.empty() || !s.reportPath.empty();
+  const bool pictured = !s.options.svgFolder.empty() || !s.reportPath.empty() ||
+                        (!s.options.pngFolder.empty() && r.resistance && r.resistance->drawn);
   const bool sameGroup = !s.group.empty() && r.resistance && r.error.empty() &&
                          s.group.front().record.resistance == r.resistance &&
                          s.group.front().record.source == r.source && s.group.size() < largestPictureGroup;
