@@ -150,27 +150,28 @@ TEST(ExactDomain, UnsoundSectionsNameTheValue) {
     double SectionData::*field;
     double value;
     const char* named;
+    const char* columns;  // the table's columns the problem concerns
   } cases[] = {
-      {&SectionData::width, 0, "b = 0"},
-      {&SectionData::height, -500, "h = -500"},
-      {&SectionData::topCover, -1, "c_top = -1"},
-      {&SectionData::bottomCover, 460, "c_top + c_bot = 500"},
-      {&SectionData::topSteelArea, -942, "A_top = -942"},
-      {&SectionData::steelYieldStrength, 0, "fyk = 0"},
-      {&SectionData::concreteCubeStrength, -30, "Rck = -30"},
-      {&SectionData::concreteStrengthFactor, 0, "kc = 0"},
-      {&SectionData::steelUltimateStrain, 0, "eps_su = 0"},
-      {&SectionData::concreteUltimateStrain, 0.0035, "eps_cu = 0.0035"},
-      {&SectionData::concreteUltimateStrain, -0.0015, "eps_cu = -0.0015"},
-      {&SectionData::bottomSteelArea, std::nan(""), "A_bot = nan"},
-      {&SectionData::designMoment, inf, "M_Ed = inf"},
+      {&SectionData::width, 0, "b = 0", "b"},
+      {&SectionData::height, -500, "h = -500", "h"},
+      {&SectionData::topCover, -1, "c_top = -1", "c_top"},
+      {&SectionData::bottomCover, 460, "c_top + c_bot = 500", "c_top c_bot"},
+      {&SectionData::topSteelArea, -942, "A_top = -942", "A_top"},
+      {&SectionData::steelYieldStrength, 0, "fyk = 0", "fyk"},
+      {&SectionData::concreteCubeStrength, -30, "Rck = -30", "Rck"},
+      {&SectionData::concreteStrengthFactor, 0, "kc = 0", "kc"},
+      {&SectionData::steelUltimateStrain, 0, "eps_su = 0", "eps_su"},
+      {&SectionData::concreteUltimateStrain, 0.0035, "eps_cu = 0.0035", "eps_cu"},
+      {&SectionData::concreteUltimateStrain, -0.0015, "eps_cu = -0.0015", "eps_cu"},
+      {&SectionData::bottomSteelArea, std::nan(""), "A_bot = nan", "A_bot"},
+      {&SectionData::designMoment, inf, "M_Ed = inf", "M_Ed"},
       // Outside the physical ranges: underflow to nothing, overflow to NaN.
-      {&SectionData::concreteCubeStrength, 1e-200, "Rck = 1e-200 fuori dall'intervallo ammesso: da 1 a 1000 MPa"},
-      {&SectionData::concreteStrengthFactor, 1e-200, "kc = 1e-200"},
-      {&SectionData::width, 1e300, "b = 1e+300 fuori"},
-      {&SectionData::steelUltimateStrain, 1e300, "eps_su = 1e+300 fuori"},
-      {&SectionData::concreteUltimateStrain, -0.011, "eps_cu = -0.011 fuori"},
-      {&SectionData::bottomSteelArea, 150000, "A_top + A_bot = 150942"},
+      {&SectionData::concreteCubeStrength, 1e-200, "Rck = 1e-200 fuori dall'intervallo ammesso: da 1 a 1000 MPa", "Rck"},
+      {&SectionData::concreteStrengthFactor, 1e-200, "kc = 1e-200", "kc"},
+      {&SectionData::width, 1e300, "b = 1e+300 fuori", "b"},
+      {&SectionData::steelUltimateStrain, 1e300, "eps_su = 1e+300 fuori", "eps_su"},
+      {&SectionData::concreteUltimateStrain, -0.011, "eps_cu = -0.011 fuori", "eps_cu"},
+      {&SectionData::bottomSteelArea, 150000, "A_top + A_bot = 150942", "A_top A_bot"},
   };
   for (const auto& c : cases) {
     SectionData s = workedExample();
@@ -178,6 +179,9 @@ TEST(ExactDomain, UnsoundSectionsNameTheValue) {
     SectionCheck check = checkSectionSoundness(s);
     EXPECT_EQ(check.soundness, SectionSoundness::unsound) << c.named;
     EXPECT_NE(check.problem.find(c.named), std::string::npos) << check.problem;
+    std::string columns;
+    for (const std::string& name : check.columns) columns += (columns.empty() ? "" : " ") + name;
+    EXPECT_EQ(columns, c.columns) << check.problem;
   }
   SectionData plain = workedExample();
   plain.topSteelArea = plain.bottomSteelArea = 0;
@@ -704,29 +708,54 @@ TEST(Materials, ChoicesOutsideTheirRangesAreProblemsNamingTheCell) {
   const struct {
     MaterialChoice choice;
     const char* problem;  // empty: resolved
+    const char* columns;  // the table's columns it concerns
   } cases[] = {
-      {choice(ntc, "", "", &MaterialChoice::gammaS, 0), "gamma_s = 0 fuori dall'intervallo ammesso: da 1 a 1.5"},
-      {choice(ntc, "", "", &MaterialChoice::gammaS, -1.15), "gamma_s = -1.15 fuori"},
-      {choice(ntc, "", "", &MaterialChoice::gammaS, 1.5), ""},
-      {choice(ntc, "", "", &MaterialChoice::gammaC, 0), "gamma_c = 0 fuori dall'intervallo ammesso: da 1 a 2"},
-      {choice(ntc, "", "", &MaterialChoice::alphaCc, -0.85), "alpha_cc = -0.85 fuori dall'intervallo ammesso: da 0.5 a 1"},
-      {choice(ntc, "", "", &MaterialChoice::alphaCc, std::numeric_limits<double>::infinity()), "alpha_cc = inf fuori"},
-      {choice(ntc, "B450C", "a", &MaterialChoice::epsUd, 1), "eps_ud = 1 fuori dall'intervallo ammesso"},
-      {choice(ntc, "B450C", "a", &MaterialChoice::epsUd, 0.075), ""},
-      {choice(ntc, "B450A", "c", &MaterialChoice::epsUd, 0.03), "(eps_uk di B450A)"},
-      {choice(ntc, "", "c", &MaterialChoice::epsUd, 0.001), "oltre eps_yd"},
-      {choice(ntc, "", "c", &MaterialChoice::epsUd, 0.1), ""},
-      {choice(ntc, "", "c", &MaterialChoice::epsUd, 0.11), "fino a 0.1"},
-      {choice(ntc, "", "b", &MaterialChoice::epsUd, 0.05), "non si applica alla legge b"},
-      {choice(DesignCode::file, "", "", nullptr, 0), "cls = C25/30 senza norma"},
-      {choice(DesignCode::file, "B450A", "", nullptr, 0), "cls = C25/30 senza norma"},
-      {choice(ntc, "", "a", nullptr, 0), ""},
+      {choice(ntc, "", "", &MaterialChoice::gammaS, 0), "gamma_s = 0 fuori dall'intervallo ammesso: da 1 a 1.5", "gamma_s"},
+      {choice(ntc, "", "", &MaterialChoice::gammaS, -1.15), "gamma_s = -1.15 fuori", "gamma_s"},
+      {choice(ntc, "", "", &MaterialChoice::gammaS, 1.5), "", ""},
+      {choice(ntc, "", "", &MaterialChoice::gammaC, 0), "gamma_c = 0 fuori dall'intervallo ammesso: da 1 a 2", "gamma_c"},
+      {choice(ntc, "", "", &MaterialChoice::alphaCc, -0.85), "alpha_cc = -0.85 fuori dall'intervallo ammesso: da 0.5 a 1", "alpha_cc"},
+      {choice(ntc, "", "", &MaterialChoice::alphaCc, std::numeric_limits<double>::infinity()), "alpha_cc = inf fuori", "alpha_cc"},
+      {choice(ntc, "B450C", "a", &MaterialChoice::epsUd, 1), "eps_ud = 1 fuori dall'intervallo ammesso", "eps_ud"},
+      {choice(ntc, "B450C", "a", &MaterialChoice::epsUd, 0.075), "", ""},
+      {choice(ntc, "B450A", "c", &MaterialChoice::epsUd, 0.03), "(eps_uk di B450A)", "eps_ud"},
+      {choice(ntc, "", "c", &MaterialChoice::epsUd, 0.001), "oltre eps_yd", "eps_ud"},
+      {choice(ntc, "", "c", &MaterialChoice::epsUd, 0.1), "", ""},
+      {choice(ntc, "", "c", &MaterialChoice::epsUd, 0.11), "fino a 0.1", "eps_ud"},
+      {choice(ntc, "", "b", &MaterialChoice::epsUd, 0.05), "non si applica alla legge b", "eps_ud"},
+      {choice(DesignCode::file, "", "", nullptr, 0), "cls = C25/30 senza norma", "cls"},
+      {choice(DesignCode::file, "B450A", "", nullptr, 0), "cls = C25/30 senza norma", "cls"},
+      {choice(ntc, "", "a", nullptr, 0), "", ""},
   };
   for (const auto& c : cases) {
     const MaterialsResult m = resolveMaterials(s, c.choice);
     SCOPED_TRACE(m.problem);
     EXPECT_EQ(m.resolved, !*c.problem);
     EXPECT_NE(m.problem.find(c.problem), std::string::npos);
+    std::string columns;
+    for (const std::string& name : m.columns) columns += (columns.empty() ? "" : " ") + name;
+    EXPECT_EQ(columns, c.columns);
+  }
+  // A name no list knows, and fck beyond the codes' classes from each of its sources: the column it came from.
+  SectionData strong = s;
+  strong.concreteCubeStrength = 200;
+  const struct {
+    MaterialChoice choice;
+    const SectionData& section;
+    const char* columns;
+  } named[] = {
+      {codeChoice(ntc, "C99/99", "", ""), s, "cls"},
+      {codeChoice(ntc, "C25/30", "B999", ""), s, "acciaio"},
+      {codeChoice(ntc, "C25/30", "", "z"), s, "legge_acciaio"},
+      {choice(ntc, "", "", &MaterialChoice::fck, 95), s, "fck"},
+      {codeChoice(ntc, "", "", ""), strong, "Rck"},
+  };
+  for (const auto& c : named) {
+    MaterialChoice choice = c.choice;
+    if (c.columns == std::string("fck") || c.columns == std::string("Rck")) choice.concreteClass.clear();
+    const MaterialsResult m = resolveMaterials(c.section, choice);
+    ASSERT_EQ(m.columns.size(), 1u) << m.problem;
+    EXPECT_EQ(m.columns[0], c.columns) << m.problem;
   }
   MaterialChoice grade;
   grade.steelGrade = "B450A";

@@ -17,37 +17,40 @@ std::string recordPlace(const BatchRecord& r) {
 
 namespace {
 
-/// What stops a record's materials: a number they need that the row lacks,
-/// a number out of its range, or the materials themselves; else empty, and
-/// `materials` resolved. `read` are the numbers read, `needed` those the
-/// materials need of them.
-std::string materialsProblem(const SectionData& section, const MaterialChoice& choice, unsigned needed, unsigned read,
-                             MaterialsResult& materials) {
-  std::string missing;
+/// What stops a record's materials, with its columns: a number they need
+/// that the row lacks, a number out of its range, or the materials
+/// themselves; else nothing, and `materials` resolved. `read` are the
+/// numbers read, `needed` those the materials need of them.
+SectionOutcome materialsProblem(const SectionData& section, const MaterialChoice& choice, unsigned needed,
+                                unsigned read, MaterialsResult& materials) {
+  SectionOutcome outcome;
   for (int k = 0; k < sectionFieldCount; ++k)
     if ((needed >> k & 1u) && !(read >> k & 1u) && sectionFields[k].column)
-      missing += std::string(missing.empty() ? "" : ", ") + sectionFields[k].column;
-  if (!missing.empty())
-    return "valore mancante per " + missing +
-           (choice.code == DesignCode::file ? ": richiesto dai parametri del file (senza norma)"
-                                            : ": richiesto dai materiali della riga");
+      outcome.columns.push_back(sectionFields[k].column);
+  if (!outcome.columns.empty()) {
+    outcome.problem = "valore mancante per ";
+    for (size_t k = 0; k < outcome.columns.size(); ++k) outcome.problem += (k ? ", " : "") + outcome.columns[k];
+    outcome.problem += choice.code == DesignCode::file ? ": richiesto dai parametri del file (senza norma)"
+                                                       : ": richiesto dai materiali della riga";
+    return outcome;
+  }
   if (SectionCheck soundness = checkSectionSoundness(section, read); soundness.soundness == SectionSoundness::unsound)
-    return soundness.problem;
+    return {soundness.problem, soundness.columns};
   materials = resolveMaterials(section, choice);
-  return materials.resolved ? std::string() : materials.problem;
+  if (!materials.resolved) return {materials.problem, materials.columns};
+  return {};
 }
 
 }  // namespace
 
 SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, const MaterialChoice& choice,
                                   ResistanceCache& cache, unsigned readNumbers) {
-  SectionOutcome outcome;
   r.nEd = section.designAxialForce;
   r.mEd = section.designMoment;
   r.hasActions = true;
   // What the row's materials need and the table left out: named, never taken as 0.
   MaterialsResult materials;
-  outcome.problem = materialsProblem(section, choice, neededSectionNumbers(choice), readNumbers, materials);
+  SectionOutcome outcome = materialsProblem(section, choice, neededSectionNumbers(choice), readNumbers, materials);
   if (!outcome.problem.empty()) {
     r.error = recordPlace(r) + ": " + outcome.problem;
     return outcome;
@@ -70,7 +73,6 @@ SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, co
 
 SectionOutcome checkDrawnRecord(BatchRecord& r, const SectionData& section, const NamedSection& drawn,
                                 MaterialChoice choice, DrawnCache& cache, unsigned readNumbers, double myEd) {
-  SectionOutcome outcome;
   r.nEd = section.designAxialForce;
   r.mEd = section.designMoment;
   r.myEd = myEd;
@@ -78,10 +80,10 @@ SectionOutcome checkDrawnRecord(BatchRecord& r, const SectionData& section, cons
   r.drawnSection = drawn.name;
   // The geometry is the file's: of the row's numbers, the materials' alone.
   MaterialsResult materials;
-  outcome.problem = !drawn.problem.empty()
-                        ? "sezione " + drawn.name + ": " + drawn.problem
-                        : materialsProblem(section, choice, neededSectionNumbers(choice) & ~rectangleNumbers(),
-                                           readNumbers & ~rectangleNumbers(), materials);
+  SectionOutcome outcome = !drawn.problem.empty()
+                               ? SectionOutcome{"sezione " + drawn.name + ": " + drawn.problem, {}}
+                               : materialsProblem(section, choice, neededSectionNumbers(choice) & ~rectangleNumbers(),
+                                                  readNumbers & ~rectangleNumbers(), materials);
   if (!outcome.problem.empty()) {
     r.error = recordPlace(r) + ": " + outcome.problem;
     return outcome;
@@ -116,6 +118,7 @@ SectionOutcome checkDrawnTableRow(BatchRecord& r, const TableRow& row, const std
     r.hasActions = true;
     SectionOutcome outcome;
     outcome.problem = "sezione \"" + row.drawnSection + "\" sconosciuta: nessun file --sezioni la definisce";
+    outcome.columns = {drawnSectionColumn};
     r.error = recordPlace(r) + ": " + outcome.problem;
     return outcome;
   }

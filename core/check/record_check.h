@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 /// Where a record comes from.
 enum class SourceKind {
@@ -51,6 +52,7 @@ struct ResistanceCache {
 /// What checking a record's section found.
 struct SectionOutcome {
   std::string problem;        ///< Italian, naming the value; empty when checked
+  std::vector<std::string> columns;  ///< the table's columns the problem concerns (none: the row or its section)
   bool freshResistance = false;  ///< worked out anew, not taken from the cache
 };
 

@@ -367,16 +367,19 @@ double sampleParameter(int i) { return static_cast<double>(i) / samples; }
 }  // namespace
 
 SectionCheck checkSectionSoundness(const SectionData& s, unsigned read) {
-  auto unsound = [](std::string problem) { return SectionCheck{SectionSoundness::unsound, std::move(problem)}; };
+  auto unsound = [](std::string problem, std::vector<std::string> columns) {
+    return SectionCheck{SectionSoundness::unsound, std::move(problem), std::move(columns)};
+  };
   // The plot's scales (no column) play no part in the check.
   for (int k = 0; k < sectionFieldCount; ++k) {
     const SectionField& field = sectionFields[k];
     if (!field.column || !(read >> k & 1u)) continue;
     const double v = s.*field.member;
-    if (!std::isfinite(v)) return unsound(std::string("valore non finito: ") + field.column + " = " + shown(v));
+    if (!std::isfinite(v)) return unsound(std::string("valore non finito: ") + field.column + " = " + shown(v), {field.column});
     if (!(v >= field.lowest && v <= field.highest))
       return unsound(std::string(field.column) + " = " + shown(v) + " fuori dall'intervallo ammesso: da " +
-                     shown(field.lowest) + " a " + shown(field.highest) + (*field.unit ? " " : "") + field.unit);
+                         shown(field.lowest) + " a " + shown(field.highest) + (*field.unit ? " " : "") + field.unit,
+                     {field.column});
   }
   // The rectangle's relations, where its numbers were read (a drawn section has none).
   const auto wasRead = [&](double SectionData::*member) {
@@ -387,10 +390,12 @@ SectionCheck checkSectionSoundness(const SectionData& s, unsigned read) {
   if (!wasRead(&SectionData::height)) return {};
   if (!(s.topCover + s.bottomCover < s.height))
     return unsound("c_top + c_bot = " + shown(s.topCover + s.bottomCover) + " deve essere minore di h = " +
-                   shown(s.height));
+                       shown(s.height),
+                   {"c_top", "c_bot"});
   if (!(s.topSteelArea + s.bottomSteelArea <= s.width * s.height))
     return unsound("A_top + A_bot = " + shown(s.topSteelArea + s.bottomSteelArea) +
-                   " non pu\xc3\xb2 superare l'area della sezione b\xc2\xb7h = " + shown(s.width * s.height));
+                       " non pu\xc3\xb2 superare l'area della sezione b\xc2\xb7h = " + shown(s.width * s.height),
+                   {"A_top", "A_bot"});
   return {};
 }
 

@@ -20,6 +20,7 @@ enum class SectionSoundness { sound, unsound };
 struct SectionCheck {
   SectionSoundness soundness = SectionSoundness::sound;
   std::string problem;  ///< Italian, naming the value, when unsound
+  std::vector<std::string> columns;  ///< the table's columns of the values it names
 };
 
 /// Whether the exact domain exists and means something for the section:

@@ -65,13 +65,15 @@ std::string outsideRange(const char* name, double v, double lowest, double highe
          shown(highest);
 }
 
-/// The first material cell given, as "cls = C12/15", or empty.
-std::string firstMaterialCell(const MaterialChoice& choice) {
+/// The first material column given, or null; its cell as "cls = C12/15" in `cell`.
+const MaterialColumn* firstMaterialCell(const MaterialChoice& choice, std::string& cell) {
   for (const MaterialColumn& column : materialColumns) {
-    if (column.text && !(choice.*column.text).empty()) return std::string(column.name) + " = " + choice.*column.text;
-    if (column.number && given(choice.*column.number)) return std::string(column.name) + " = " + shown(choice.*column.number);
+    if (column.text && !(choice.*column.text).empty()) cell = std::string(column.name) + " = " + choice.*column.text;
+    else if (column.number && given(choice.*column.number)) cell = std::string(column.name) + " = " + shown(choice.*column.number);
+    else continue;
+    return &column;
   }
-  return {};
+  return nullptr;
 }
 
 }  // namespace
@@ -163,9 +165,10 @@ MaterialsResult resolveMaterials(const SectionData& s, const MaterialChoice& cho
   if (choice.code == DesignCode::file) {
     // A class, grade, law or factor names a code's model: without the code it
     // would be dropped in silence and the file's parameters checked instead.
-    const std::string cell = firstMaterialCell(choice);
-    if (!cell.empty()) {
+    std::string cell;
+    if (const MaterialColumn* column = firstMaterialCell(choice, cell)) {
       result.problem = cell + " senza norma: indicare la colonna norma (ntc2018, ec2) o --norma";
+      result.columns = {column->name};
       return result;
     }
     // The file's own model, in the code's terms: αcc is kc, γc 1.6.
@@ -191,6 +194,7 @@ MaterialsResult resolveMaterials(const SectionData& s, const MaterialChoice& cho
     if (!found) {
       result.problem = "classe di calcestruzzo \"" + choice.concreteClass + "\" sconosciuta: ammesse " +
                        namesOf(concreteClasses);
+      result.columns = {"cls"};
       return result;
     }
     used.concreteClass = found->name;
@@ -200,6 +204,8 @@ MaterialsResult resolveMaterials(const SectionData& s, const MaterialChoice& cho
   }
   if (!(used.fck > 0 && used.fck <= 90)) {
     result.problem = "fck = " + std::to_string(used.fck) + " MPa fuori dalle classi dei codici (fino a 90 MPa)";
+    // Where fck came from: the class, the fck cell, or Rck.
+    result.columns = {!choice.concreteClass.empty() ? "cls" : given(choice.fck) ? "fck" : "Rck"};
     return result;
   }
   // Each override within its stated range: outside it a factor makes no design
@@ -207,7 +213,10 @@ MaterialsResult resolveMaterials(const SectionData& s, const MaterialChoice& cho
   for (const MaterialColumn& column : materialColumns) {
     if (!column.number || !(column.highest > 0) || !given(choice.*column.number)) continue;
     result.problem = outsideRange(column.name, choice.*column.number, column.lowest, column.highest);
-    if (!result.problem.empty()) return result;
+    if (!result.problem.empty()) {
+      result.columns = {column.name};
+      return result;
+    }
   }
   used.alphaCc = given(choice.alphaCc) ? choice.alphaCc : ntc ? 0.85 : 1.0;
   used.gammaC = given(choice.gammaC) ? choice.gammaC : 1.5;
@@ -226,6 +235,7 @@ MaterialsResult resolveMaterials(const SectionData& s, const MaterialChoice& cho
       if (name == g.name) grade = &g;
     if (!grade) {
       result.problem = "acciaio \"" + choice.steelGrade + "\" sconosciuto: ammessi " + namesOf(steelGrades);
+      result.columns = {"acciaio"};
       return result;
     }
     used.steelGrade = grade->name;
@@ -242,6 +252,7 @@ MaterialsResult resolveMaterials(const SectionData& s, const MaterialChoice& cho
     else if (name == "C") used.steelLaw = SteelLaw::limited;
     else {
       result.problem = "legge dell'acciaio \"" + choice.steelLaw + "\" sconosciuta: ammesse a, b, c";
+      result.columns = {"legge_acciaio"};
       return result;
     }
   }
@@ -251,6 +262,7 @@ MaterialsResult resolveMaterials(const SectionData& s, const MaterialChoice& cho
     if (used.steelLaw == SteelLaw::horizontal) {
       result.problem = "eps_ud = " + shown(choice.epsUd) +
                        " non si applica alla legge b dell'acciaio, che non ha limite di deformazione";
+      result.columns = {"eps_ud"};
       return result;
     }
     // Above yield (below it the steel never reaches fyd) and within the steel's own ductility.
@@ -259,6 +271,7 @@ MaterialsResult resolveMaterials(const SectionData& s, const MaterialChoice& cho
       result.problem = "eps_ud = " + shown(choice.epsUd) + " fuori dall'intervallo ammesso: oltre eps_yd = " +
                        shown(used.yieldStrain) + " fino a " + shown(limit) +
                        (ductility ? std::string(" (eps_uk") + (grade ? " di " + used.steelGrade : "") + ")" : "");
+      result.columns = {"eps_ud"};
       return result;
     }
   }
@@ -277,6 +290,8 @@ MaterialsResult resolveMaterials(const SectionData& s, const MaterialChoice& cho
   }
   if (!(used.model.steelLimit > 0 && used.model.steelLimit <= unlimitedStrain)) {
     result.problem = "eps_ud deve essere positivo";
+    // The limit taken: the eps_ud cell, else the section's eps_su.
+    result.columns = {given(choice.epsUd) ? "eps_ud" : "eps_su"};
     return result;
   }
   result.resolved = true;

@@ -69,6 +69,7 @@ struct MaterialsUsed {
 struct MaterialsResult {
   bool resolved = false;
   std::string problem;  ///< Italian, naming the text and what is accepted
+  std::vector<std::string> columns;  ///< the table's columns the problem concerns
   MaterialsUsed used;
 };
 

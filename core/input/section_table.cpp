@@ -295,6 +295,7 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
           text.erase(std::remove(text.begin(), text.end(), '.'), text.end());
         else if (thousands == Thousands::ambiguous) {
           std::string shown = asUtf8(trimmed(cell).substr(0, shownCellLength));
+          row.errorColumn = name;
           row.error = std::string("colonna ") + name + ": \"" + shown +
                       "\" \xc3\xa8 ambiguo (punto delle migliaia o decimale?): scrivere la virgola decimale";
           return false;
@@ -303,6 +304,7 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
       }
       if (parseDecimalNumber(text, value)) return true;
       std::string shown = asUtf8(trimmed(cell).substr(0, shownCellLength));
+      row.errorColumn = name;
       row.error = std::string("colonna ") + name + ": \"" + shown + "\" non \xc3\xa8 un numero";
       return false;
     };
@@ -320,6 +322,7 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
       // A material's number left empty is not given: the row's model says whether it needs it.
       if (optional && (!cell || trimmed(*cell).empty())) continue;
       if (!cell) {
+        row.errorColumn = name;
         row.error = std::string("colonna ") + name + ": cella mancante";
         return TableStatus::row;
       }
@@ -341,6 +344,7 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
       } else if (parseDesignCode(text, row.materials.code)) {
         row.codeGiven = true;
       } else {
+        row.errorColumn = column.name;
         row.error = std::string("colonna ") + column.name + ": \"" + text.substr(0, shownCellLength) +
                     "\" non \xc3\xa8 una norma (ammesse ntc2018, ec2)";
         return TableStatus::row;

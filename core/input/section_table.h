@@ -36,6 +36,7 @@ struct TableRow {
   SectionData section;   ///< texts in UTF-8; the label, when there is one, as projectName
   std::string project, label;  ///< the two columns' texts as read, in UTF-8
   std::string error;     ///< Italian, naming the column and its text; empty when the row is sound
+  std::string errorColumn;  ///< the column the error concerns; empty when it concerns the whole row
   unsigned readNumbers = 0;  ///< the numbers read, a bit for each of `sectionFields`
   MaterialChoice materials;  ///< the row's own cells; `code` only when `codeGiven`
   bool codeGiven = false;

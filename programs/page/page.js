@@ -331,20 +331,6 @@
   const shown = (value, decimals) => (value === null || value === undefined || !Number.isFinite(value) ? '–'
     : value.toFixed(decimals).replace('.', ','));
 
-  /** The columns that a message of the readers names. */
-  function columnsNamed(problem) {
-    const named = /^colonna ([A-Za-z_]+):/.exec(problem) || /^(?:valore non finito: )?([A-Za-z_]+) = /.exec(problem);
-    if (named) return [named[1]];
-    const missing = /^valore mancante per ([A-Za-z_, ]+):/.exec(problem);
-    if (missing) return missing[1].split(', ');
-    if (problem.startsWith('c_top + c_bot')) return ['c_top', 'c_bot'];
-    if (problem.startsWith('A_top + A_bot')) return ['A_top', 'A_bot'];
-    if (problem.startsWith('classe di calcestruzzo')) return ['cls'];
-    if (problem.startsWith('acciaio "') || problem.includes('chiede un acciaio')) return ['acciaio'];
-    if (problem.startsWith("legge dell'acciaio")) return ['legge_acciaio'];
-    if (problem.startsWith('eps_ud')) return ['eps_ud'];
-    return [];
-  }
   function markInvalid(input, message) {
     input.setAttribute('aria-invalid', 'true');
     // A combination's cell gets its message's place when it first has one: ten thousand rows stay light.
@@ -388,9 +374,8 @@
     else if (answer.problem) general.push(combos.length ? answer.problem : 'Aggiungi una combinazione di carico.');
     answer.rows.forEach((row, k) => {
       if (!row.problem) return;
-      const columns = columnsNamed(row.problem);
       let marked = false;
-      for (const name of columns) {
+      for (const name of row.columns) {
         const input = combinationFields.includes(name)
           ? combinationBody.rows[k] && $(`input[name="${name}"]`, combinationBody.rows[k]) : fieldInput(name);
         if (input) { markInvalid(input, row.problem); marked = true; }

@@ -204,16 +204,26 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     r.materialsShown = materialsShown;
     r.drawnShown = page.drawnGiven;
     // A row the reader refused has no actions to show, as in the batch.
-    std::string problem = row.error;
-    if (!problem.empty())
-      r.error = recordPlace(r) + ": " + problem;
-    else if (!row.drawnSection.empty())
-      problem = checkDrawnTableRow(r, row, page.drawnSections, page.code, drawn).problem;
-    else
-      problem = checkRecordSection(r, row.section, materialChoiceOf(page.code, &row), resistances, row.readNumbers).problem;
+    SectionOutcome outcome;
+    if (!row.error.empty()) {
+      outcome.problem = row.error;
+      if (!row.errorColumn.empty()) outcome.columns = {row.errorColumn};
+      r.error = recordPlace(r) + ": " + row.error;
+    } else if (!row.drawnSection.empty()) {
+      outcome = checkDrawnTableRow(r, row, page.drawnSections, page.code, drawn);
+    } else {
+      outcome = checkRecordSection(r, row.section, materialChoiceOf(page.code, &row), resistances, row.readNumbers);
+    }
     if (!rows.empty()) rows += ',';
     rows += "{\"row\":" + std::to_string(row.number) + ",\"problem\":";
-    appendJsonString(rows, problem);
+    appendJsonString(rows, outcome.problem);
+    // The columns it concerns: the form marks their fields.
+    rows += ",\"columns\":[";
+    for (size_t k = 0; k < outcome.columns.size(); ++k) {
+      if (k) rows += ',';
+      appendJsonString(rows, outcome.columns[k]);
+    }
+    rows += ']';
     rows += ",\"values\":";
     appendValues(rows, row.section, row.project, row.label, row.readNumbers, &row.materials);
     // The section's numbers this row's materials do not use: the form disables them.

@@ -121,6 +121,8 @@ test('a bad field shows the reader\'s message there and no stale result', async 
   await typeInto(page, '#combinazioni tr:nth-child(2) input[name="M_Ed"]', '290');
   await typeInto(page, '#campo-c_top', '480');
   assert.match(await page.$eval('#campo-c_bot-errore', (e) => e.textContent), /^c_top \+ c_bot = 520 deve essere minore di h = 500/);
+  // The core names the columns a problem concerns: both covers are marked.
+  for (const name of ['c_top', 'c_bot']) assert.equal(await page.$eval(`#campo-${name}`, (e) => e.getAttribute('aria-invalid')), 'true');
   await typeInto(page, '#campo-c_top', '40');
   assert.equal((await resultRows(page)).length, 2);
   assert.ok(!(await page.$eval('button[data-file="0"]', (e) => e.disabled)));
@@ -369,6 +371,12 @@ test('one story under a code: no twelve nodes, the materials resolved beside the
   // The core's values, beside the choice.
   assert.match(await page.$eval('#valori-materiali', (e) => e.textContent),
     /^fcd 14,17 MPa · εc2 2,00 ‰ · εcu2 3,50 ‰ · n 2,000 · fyd 391,30 MPa · legge a, k 1,15 · εud 67,50 ‰$/);
+  // A factor out of its range is marked at its own field, the columns coming from the core.
+  await typeInto(page, '#campo-gamma_s', '2');
+  assert.equal(await page.$eval('#campo-gamma_s', (e) => e.getAttribute('aria-invalid')), 'true');
+  assert.match(await page.$eval('#campo-gamma_s-errore', (e) => e.textContent), /^gamma_s = 2 fuori dall'intervallo ammesso/);
+  await typeInto(page, '#campo-gamma_s', '');
+  assert.equal((await resultRows(page)).length, 2);
   // Fields the code does not use are disabled, and say so.
   for (const name of ['Rck', 'eps_cu', 'eps_su', 'kc', 'fyk'])
     assert.ok(await page.$eval(`#campo-${name}`, (e) => e.disabled && e.title !== ''), name);
