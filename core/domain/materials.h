@@ -33,23 +33,26 @@ struct MaterialChoice {
 
 /// The optional columns that choose a row's materials (and the cells that
 /// name them in messages): the code (no member), texts, or numbers of
-/// `MaterialChoice`; an override's stated range.
+/// `MaterialChoice`; an override's stated range; and how a form shows them:
+/// its label (HTML), unit, a note beside the label, and what an empty cell means.
 struct MaterialColumn {
   const char* name;
+  const char* label, *unit, *note, *whenEmpty;
   std::string MaterialChoice::*text;
   double MaterialChoice::*number;
   double lowest = 0, highest = 0;  ///< the range of an override's number; 0, 0 for none
 };
 inline const MaterialColumn materialColumns[] = {
-    {"norma", nullptr, nullptr},
-    {"cls", &MaterialChoice::concreteClass, nullptr},
-    {"fck", nullptr, &MaterialChoice::fck},
-    {"acciaio", &MaterialChoice::steelGrade, nullptr},
-    {"legge_acciaio", &MaterialChoice::steelLaw, nullptr},
-    {"alpha_cc", nullptr, &MaterialChoice::alphaCc, 0.5, 1.0},
-    {"gamma_c", nullptr, &MaterialChoice::gammaC, 1.0, 2.0},
-    {"gamma_s", nullptr, &MaterialChoice::gammaS, 1.0, 1.5},
-    {"eps_ud", nullptr, &MaterialChoice::epsUd},
+    // name, label, unit, note, whenEmpty, text, number, lowest, highest
+    {"norma", "Norma", "", "", "parametri del file di dati", nullptr, nullptr},
+    {"cls", "Classe del calcestruzzo", "", "", "", &MaterialChoice::concreteClass, nullptr},
+    {"fck", "f<sub>ck</sub>", "MPa", "senza classe", "", nullptr, &MaterialChoice::fck},
+    {"acciaio", "Acciaio", "", "", "(fyk della sezione)", &MaterialChoice::steelGrade, nullptr},
+    {"legge_acciaio", "Legge dell'acciaio", "", "", "(predefinita)", &MaterialChoice::steelLaw, nullptr},
+    {"alpha_cc", "\xce\xb1<sub>cc</sub>", "", "", "", nullptr, &MaterialChoice::alphaCc, 0.5, 1.0},
+    {"gamma_c", "\xce\xb3<sub>c</sub>", "", "", "", nullptr, &MaterialChoice::gammaC, 1.0, 2.0},
+    {"gamma_s", "\xce\xb3<sub>s</sub>", "", "", "", nullptr, &MaterialChoice::gammaS, 1.0, 1.5},
+    {"eps_ud", "\xce\xb5<sub>ud</sub>", "", "", "", nullptr, &MaterialChoice::epsUd},
 };
 constexpr size_t materialColumnCount = std::size(materialColumns);
 

@@ -4,33 +4,6 @@
 // core; the form is a section table with one row per load combination,
 // checked as dominio-mn-batch checks it.
 (async () => {
-  // The section table's columns that the form shows: one line each.
-  const sectionFields = [
-    { name: 'project', label: 'Progetto', text: true, wide: true },
-    { name: 'b', label: 'b [mm]' },
-    { name: 'h', label: 'h [mm]' },
-    { name: 'c_top', label: 'c sup. [mm]' },
-    { name: 'c_bot', label: 'c inf. [mm]' },
-    { name: 'A_top', label: 'A sup. [mm²]' },
-    { name: 'A_bot', label: 'A inf. [mm²]' },
-    { name: 'fyk', label: 'fyk [MPa]' },
-    { name: 'Rck', label: 'Rck [MPa]' },
-    { name: 'eps_cu', label: 'εcu (negativa)' },
-    { name: 'eps_su', label: 'εsu' },
-    { name: 'kc', label: 'kc' },
-  ];
-  // The material columns' words; their lists (codes, classes, grades, laws) come from the core below.
-  const materialFields = [
-    { name: 'norma', label: 'Norma', wide: true, options: [['', 'parametri del file di dati']] },
-    { name: 'cls', label: 'Classe del calcestruzzo', list: [], text: true },
-    { name: 'fck', label: 'fck [MPa] (senza classe)' },
-    { name: 'acciaio', label: 'Acciaio', options: [['', '(fyk della sezione)']] },
-    { name: 'legge_acciaio', label: "Legge dell'acciaio", options: [['', '(predefinita)']] },
-    { name: 'alpha_cc', label: 'αcc' },
-    { name: 'gamma_c', label: 'γc' },
-    { name: 'gamma_s', label: 'γs' },
-    { name: 'eps_ud', label: 'εud' },
-  ];
   const combinationFields = ['label', 'N_Ed', 'M_Ed', 'My_Ed'];  // My_Ed for a section as drawn only
   let tableColumns = [];  // the core's, below
   // A new section, with nothing linked or remembered: the worked example's beam under NTC 2018,
@@ -167,27 +140,30 @@
     const nameBytes = encoder.encode(name);
     return JSON.parse(decoder.decode(callCore('pageReadDataFile', joined(nameBytes, bytes), nameBytes.length)));
   }
-  /** A file of the last check: 0 JSON Lines, 1 CSV, 2 SVG, 3 "Dati Dominio N-M.csv", 4 the report. */
+  /** A file of the last check, by its kind in the core's list of files (the report's takes its date and source). */
   function fileOfCheck(kind) {
     const now = new Date();
     const two = (n) => String(n).padStart(2, '0');
     const date = `${two(now.getDate())}/${two(now.getMonth() + 1)}/${now.getFullYear()} ${two(now.getHours())}:${two(now.getMinutes())}`;
     // The report names the file the user opened, or the page itself: never a table name the check made up.
-    return callCore('pageFile', kind === 4 ? encoder.encode(`${date}\ndominio-mn.html @VERSION@\n${openedName || 'dominio-mn.html'}`) : new Uint8Array(), kind);
+    return callCore('pageFile', description.files.some((f) => f.kind === kind && f.print) ? encoder.encode(`${date}\ndominio-mn.html @VERSION@\n${openedName || 'dominio-mn.html'}`) : new Uint8Array(), kind);
   }
 
   // What the core says the form and the results are: its columns, lists and words.
   const description = JSON.parse(decoder.decode(callCore('pageDescription', new Uint8Array())));
-  const materialField = (name) => materialFields.find((f) => f.name === name);
-  materialField('norma').options.push(...description.codes);
-  materialField('cls').list = description.classes;
-  materialField('acciaio').options.push(...description.grades.map((grade) => [grade, grade]));
-  materialField('legge_acciaio').options.push(...description.laws);
-  // A material column the page has no words for still gets its field, by its name.
-  for (const name of description.materialColumns) if (!materialField(name)) materialFields.push({ name, label: name });
+  // The form's fields, their words and lists, as the core describes them: a new column is one line there.
+  const sectionFields = description.sectionFields.map((f) => ({ ...f, wide: f.text }));
+  const materialFields = description.materialFields.map((f) => ({ ...f, wide: f.code }));
   tableColumns = description.tableColumns;
   const { verified: verifiedWords, notVerified: notVerifiedWords } = description.verdicts;
   const formFields = sectionFields.concat(materialFields);  // one value for every combination
+  // The check's files, each a button before the form's own two.
+  const pictureKind = description.files.find((f) => f.picture).kind;
+  $('.file').prepend(...description.files.map((f) => {
+    const button = Object.assign(document.createElement('button'), { type: 'button', textContent: f.words });
+    button.dataset.file = String(f.kind);
+    return button;
+  }));
 
   // The form.
   function makeField(field, into) {
@@ -196,7 +172,8 @@
     const id = 'campo-' + field.name;
     const label = document.createElement('label');
     label.htmlFor = id;
-    label.textContent = field.label;
+    // The core's own words (HTML of its constant lists, no outside text), with the unit and the note.
+    label.innerHTML = field.label + (field.unit ? ` [${field.unit}]` : '') + (field.note ? ` (${field.note})` : '');
     let input;
     if (field.options) {
       input = document.createElement('select');
@@ -306,8 +283,9 @@
 
   // The fields the section's materials do not use, as the core last said: disabled, and left out of the table.
   let unusedFields = new Set();
-  const usesCode = () => fieldInput('norma').value.trim() !== '';
-  const isUnused = (name) => (name !== 'norma' && materialFields.some((f) => f.name === name) ? !usesCode() : unusedFields.has(name));
+  const codeField = materialFields.find((f) => f.code).name;
+  const usesCode = () => fieldInput(codeField).value.trim() !== '';
+  const isUnused = (name) => (materialFields.some((f) => f.name === name && !f.code) ? !usesCode() : unusedFields.has(name));
 
   // A section as drawn: its file's text, and the first section's name as the last reading found it.
   const isDrawn = () => $('#forma').value === 'disegnata';
@@ -393,7 +371,8 @@
     $('#esiti').classList.toggle('superato', !sound);
     for (const button of document.querySelectorAll('.file button')) button.disabled = !sound && button.dataset.file !== 'tabella';
     // "Dati Dominio N-M.csv" holds the twelve nodes: none under a code.
-    if (sound) $('.file button[data-file="3"]').disabled = !answer.nodes || answer.nodes.length === 0;
+    if (sound) for (const f of description.files.filter((file) => file.nodes))
+      $(`.file button[data-file="${f.kind}"]`).disabled = !answer.nodes || answer.nodes.length === 0;
     if (sound) showResults(answer);
     else clearResults();
     remember();
@@ -481,7 +460,7 @@
     }));
     // The batch's picture, made live: every point and node tells its values.
     const picture = $('#grafico');
-    picture.innerHTML = decoder.decode(fileOfCheck(2));
+    picture.innerHTML = decoder.decode(fileOfCheck(pictureKind));
     picture.append(tip);
     // Each mark's words; the tip follows the pointer and the focus through the picture's own listeners.
     const describe = (circle, text) => {
@@ -647,15 +626,16 @@
     const stem = stemOf(tableName);
     if (kind === 'tabella') return download(tableName, encoder.encode(tableText()), 'text/csv');
     if (kind === 'sezioni') return download('sezioni.txt', encoder.encode(sectionText()), 'text/plain');
-    const bytes = fileOfCheck(Number(kind));
-    if (kind === '3') download('Dati Dominio N-M.csv', bytes, 'text/csv');
-    if (kind === '2') download(`${stem}-${lastAnswer.rows[0].row}.svg`, bytes, 'image/svg+xml');
-    if (kind === '1') download(`${stem}-risultati.csv`, bytes, 'text/csv');
-    if (kind === '0') download(`${stem}-risultati.jsonl`, bytes, 'application/jsonl');
-    if (kind === '4') {
-      // Opened for printing; where a new window is refused, saved.
-      const url = URL.createObjectURL(new Blob([bytes], { type: 'text/html' }));
-      if (!window.open(url, '_blank')) download(`${stem}-relazione.html`, bytes, 'text/html');
+    const file = description.files.find((f) => String(f.kind) === kind);
+    if (!file) return;
+    const bytes = fileOfCheck(file.kind);
+    const name = file.name.replace('{stem}', stem).replace('{row}', String(lastAnswer.rows[0].row));
+    // The report is opened for printing; where a new window is refused, saved.
+    if (file.print) {
+      const url = URL.createObjectURL(new Blob([bytes], { type: file.type }));
+      if (!window.open(url, '_blank')) download(name, bytes, file.type);
+    } else {
+      download(name, bytes, file.type);
     }
   });
 

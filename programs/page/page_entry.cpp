@@ -20,8 +20,10 @@
 #include "output/domain_table.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define PAGE_EXPORT(name) extern "C" __attribute__((export_name(#name)))
@@ -266,11 +268,30 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
   page.answer += '}';
 }
 
+/// The files a check gives, as `pageFile` makes them.
+enum class PageFileKind { records, recordsCsv, picture, nodes, report };
+
+/// The page's buttons for them, in its order: the words, the name a download
+/// gets ("{stem}" the table's, "{row}" its first row's number), its type, and
+/// whether it holds the twelve nodes (none under a code) or is opened to print.
+struct PageFile {
+  PageFileKind kind;
+  const char* words, *name, *type;
+  bool nodes = false, print = false;
+};
+constexpr PageFile pageFiles[] = {
+    {PageFileKind::nodes, "Dati Dominio N-M.csv", "Dati Dominio N-M.csv", "text/csv", true},
+    {PageFileKind::picture, "Grafico SVG", "{stem}-{row}.svg", "image/svg+xml"},
+    {PageFileKind::recordsCsv, "Risultati CSV", "{stem}-risultati.csv", "text/csv"},
+    {PageFileKind::records, "Risultati JSON Lines", "{stem}-risultati.jsonl", "application/jsonl"},
+    {PageFileKind::report, "Relazione da stampare", "{stem}-relazione.html", "text/html", false, true},
+};
+
 /// What the page's form and results are built from, JSON: the rectangle's
-/// table columns and a drawn section's, the material columns, the concrete
-/// classes, steel grades, laws and codes, the verdicts' words, and the
-/// files the page writes (kind for `pageFile`, and the button's words). A
-/// new column or list entry in the core is one in the page.
+/// table columns and a drawn section's, the form's fields with their words
+/// (the materials' with their codes, classes, grades and laws), the
+/// verdicts' words, the files of a check, and the ids of the pictures' marks. A new column or
+/// list entry in the core is one in the page.
 PAGE_EXPORT(pageDescription) void pageDescription() {
   std::string& out = page.answer;
   auto list = [&](const auto& values) {
@@ -283,30 +304,75 @@ PAGE_EXPORT(pageDescription) void pageDescription() {
     }
     out += ']';
   };
-  std::vector<std::string> columns = {projectColumn, labelColumn};
-  for (const SectionField& field : sectionFields)
+  std::vector<std::string> columns = {projectColumn, labelColumn}, actions;
+  for (const SectionField& field : sectionFields) {
     if (field.column) columns.push_back(field.column);
+    if (field.column && !field.resistance) actions.push_back(field.column);
+  }
   out = "{\"tableColumns\":";
   list(columns);
+  // A drawn section's row: its name, then the rectangle's actions and My.
   out += ",\"drawnColumns\":";
-  list(std::vector<std::string>{projectColumn, labelColumn, drawnSectionColumn, "N_Ed", "M_Ed", momentYColumn});
-  std::vector<std::string> materials;
-  for (const MaterialColumn& column : materialColumns) materials.push_back(column.name);
-  out += ",\"materialColumns\":";
-  list(materials);
-  out += ",\"classes\":";
-  list(concreteClassNames());
-  out += ",\"grades\":";
-  list(steelGradeNames());
-  out += ",\"laws\":[";
-  for (SteelLaw law : {SteelLaw::inclined, SteelLaw::horizontal, SteelLaw::limited}) {
-    if (law != SteelLaw::inclined) out += ',';
-    list(std::vector<std::string>{steelLawKey(law), steelLawDescription(law)});
+  std::vector<std::string> drawnColumns = {projectColumn, labelColumn, drawnSectionColumn};
+  drawnColumns.insert(drawnColumns.end(), actions.begin(), actions.end());
+  drawnColumns.push_back(momentYColumn);
+  list(drawnColumns);
+  // The form's fields, each with its label (HTML), unit and note: the project, the
+  // section's numbers (the actions are each combination's), then the materials'.
+  // `"key":"text"` pairs, a comma before each but the first.
+  auto strings = [&](std::initializer_list<std::pair<const char*, std::string_view>> pairs) {
+    bool first = true;
+    for (const auto& [key, text] : pairs) {
+      if (!std::exchange(first, false)) out += ',';
+      out += '"';
+      out += key;
+      out += "\":";
+      appendJsonString(out, text);
+    }
+  };
+  auto field = [&](const char* name, const char* label, const char* unit, const char* note, bool text) {
+    out += '{';
+    strings({{"name", name}, {"label", label}, {"unit", unit}, {"note", note}});
+    out += text ? ",\"text\":true" : ",\"text\":false";
+  };
+  out += ",\"sectionFields\":[";
+  field(projectColumn, "Progetto", "", "", true);
+  out += '}';
+  for (const SectionField& f : sectionFields) {
+    if (!f.column || !f.resistance) continue;
+    out += ',';
+    field(f.column, f.label, f.unit, f.highest < 0 ? "negativa" : "", false);
+    out += '}';
   }
-  out += "],\"codes\":[";
-  for (DesignCode code : {DesignCode::ntc2018, DesignCode::ec2}) {
-    if (code != DesignCode::ntc2018) out += ',';
-    list(std::vector<std::string>{designCodeKey(code), designCodeName(code)});
+  out += "],\"materialFields\":[";
+  for (const MaterialColumn& column : materialColumns) {
+    if (&column != materialColumns) out += ',';
+    const bool code = !column.text && !column.number;
+    field(column.name, column.label, column.unit, column.note, column.text != nullptr);
+    // A closed list is a choice of [value, words] with `whenEmpty` first; the classes are suggestions.
+    std::vector<std::pair<std::string, std::string>> choices;
+    if (code)
+      for (DesignCode c : {DesignCode::ntc2018, DesignCode::ec2}) choices.push_back({designCodeKey(c), designCodeName(c)});
+    if (column.text == &MaterialChoice::steelGrade)
+      for (std::string_view grade : steelGradeNames()) choices.push_back({std::string(grade), std::string(grade)});
+    if (column.text == &MaterialChoice::steelLaw)
+      for (SteelLaw law : {SteelLaw::inclined, SteelLaw::horizontal, SteelLaw::limited})
+        choices.push_back({steelLawKey(law), steelLawDescription(law)});
+    if (code) out += ",\"code\":true";
+    if (!choices.empty()) {
+      out += ",\"options\":[";
+      list(std::vector<std::string>{"", column.whenEmpty});
+      for (const auto& [value, words] : choices) {
+        out += ',';
+        list(std::vector<std::string>{value, words});
+      }
+      out += ']';
+    }
+    if (column.text == &MaterialChoice::concreteClass) {
+      out += ",\"list\":";
+      list(concreteClassNames());
+    }
+    out += '}';
   }
   out += "],\"verdicts\":{";
   for (const auto& [name, verdict] : {std::pair{"verified", Verdict::verified}, std::pair{"notVerified", Verdict::notVerified}}) {
@@ -317,7 +383,17 @@ PAGE_EXPORT(pageDescription) void pageDescription() {
     const VerdictWords& words = verdictWords(verdict);
     list(std::vector<std::string>{words.text, words.table, words.cssClass});
   }
-  out += "},\"marks\":{\"node\":";
+  out += "},\"files\":[";
+  for (const PageFile& file : pageFiles) {
+    if (&file != pageFiles) out += ',';
+    out += '{';
+    strings({{"words", file.words}, {"name", file.name}, {"type", file.type}});
+    out += ",\"kind\":" + std::to_string(static_cast<int>(file.kind));
+    out += file.nodes ? ",\"nodes\":true" : ",\"nodes\":false";
+    out += file.print ? ",\"print\":true" : ",\"print\":false";
+    out += file.kind == PageFileKind::picture ? ",\"picture\":true}" : ",\"picture\":false}";
+  }
+  out += "],\"marks\":{\"node\":";
   appendJsonString(out, nodeMarkPrefix);
   out += ",\"combination\":";
   list(combinationMarkPrefixes);
@@ -364,23 +440,23 @@ PAGE_EXPORT(pageReadDataFile) void pageReadDataFile(size_t nameSize) {
   page.answer += '}';
 }
 
-/// The files of the last check: 0 its JSON lines, 1 its CSV, 2 the SVG
-/// picture, 3 "Dati Dominio N-M.csv" of the first sound row, 4 the report
-/// (the input holds its date, the program's name and version, and the name
-/// of its rows' source, a line each). An empty answer when there is nothing to make it from.
+/// The files of the last check: its JSON lines, its CSV, the SVG picture,
+/// "Dati Dominio N-M.csv" of the first sound row, the report (the input
+/// holds its date, the program's name and version, and the name of its
+/// rows' source, a line each). An empty answer when there is nothing to make it from.
 PAGE_EXPORT(pageFile) void pageFile(int kind) {
   page.answer.clear();
-  switch (kind) {
-  case 0:
+  switch (static_cast<PageFileKind>(kind)) {
+  case PageFileKind::records:
     for (const BatchRecord& r : page.records) page.answer += jsonLine(r);
     break;
-  case 1:
+  case PageFileKind::recordsCsv:
     if (page.records.empty()) break;
     page.answer = csvHeader(page.records.front().materialsShown, page.records.front().drawnShown);
     for (const BatchRecord& r : page.records) page.answer += csvLine(r);
     break;
-  case 2: page.answer = groupSvg(); break;
-  case 3:
+  case PageFileKind::picture: page.answer = groupSvg(); break;
+  case PageFileKind::nodes:
     for (const BatchRecord& r : page.records)
       if (r.resistance && r.resistance->hasNodes) {
         // The interactive program's bytes: a single-byte title.
@@ -388,7 +464,7 @@ PAGE_EXPORT(pageFile) void pageFile(int kind) {
         break;
       }
     break;
-  case 4: {
+  case PageFileKind::report: {
     // Date, program and the rows' source, a line each.
     const std::string_view text = inputPart(0, page.input.size());
     const size_t split = std::min(text.find('\n'), text.size());
@@ -397,6 +473,5 @@ PAGE_EXPORT(pageFile) void pageFile(int kind) {
     page.answer = report(text.substr(0, split), rest.substr(0, second), rest.substr(std::min(second + 1, rest.size())));
     break;
   }
-  default: break;
   }
 }

@@ -76,6 +76,13 @@ test('the page is one file under 800 KB that works offline and is ready at once'
   assert.deepEqual(await page.$$eval('#campo-acciaio option', (all) => all.map((o) => o.value)), ['', 'B450C', 'B450A']);
   assert.deepEqual(await page.$$eval('#campo-legge_acciaio option', (all) => all.map((o) => o.value)), ['', 'a', 'b', 'c']);
   assert.deepEqual(await page.$$eval('#campo-norma option', (all) => all.map((o) => o.value)), ['', 'ntc2018', 'ec2']);
+  // So are its fields, in the table's order, with their words and units.
+  const fields = await page.$$eval('#campi-sezione label, #campi-materiali label', (all) =>
+    all.filter((l) => l.htmlFor.startsWith('campo-')).map((l) => `${l.htmlFor.slice(6)}: ${l.textContent}`));
+  assert.deepEqual(fields, ['project: Progetto', 'b: b [mm]', 'h: h [mm]', 'c_top: c sup. [mm]', 'c_bot: c inf. [mm]',
+    'A_top: A sup. [mm²]', 'A_bot: A inf. [mm²]', 'fyk: fyk [MPa]', 'Rck: Rck [MPa]', 'eps_cu: εcu (negativa)', 'eps_su: εsu',
+    'kc: kc', 'norma: Norma', 'cls: Classe del calcestruzzo', 'fck: fck [MPa] (senza classe)', 'acciaio: Acciaio',
+    "legge_acciaio: Legge dell'acciaio", 'alpha_cc: αcc', 'gamma_c: γc', 'gamma_s: γs', 'eps_ud: εud']);
   assert.deepEqual(page.failures, []);
   await page.close();
 });
