@@ -296,7 +296,8 @@ void appendSection(std::string& out, const BiaxialDomain& d, const std::vector<C
     taken.push_back({x - radius, y - radius, x + radius, y + radius});
   }
   out += "</g>\n";
-  // The axes of the file's coordinates, with their positive directions, and the reference point.
+  // The axes of the file's coordinates, with their positive directions, and the reference point
+  // (hollow: a bar there stays in view).
   const double ox = p.x(0), oy = p.y(0), arrow = 0.18 * std::min(box.right - box.left, box.bottom - box.top);
   const std::string axis = "stroke=\"#000000\" stroke-width=\"1\"";
   out += "<g class=\"assi\">\n";
@@ -321,7 +322,7 @@ void appendSection(std::string& out, const BiaxialDomain& d, const std::vector<C
   const double rx = p.x(r.x), ry = p.y(r.y);
   out += "<g class=\"riferimento\"><circle";
   appendAttributes(out, {{"cx", rx}, {"cy", ry}});
-  out += " r=\"4\" fill=\"#ffffff\" stroke=\"#000000\"/>";
+  out += " r=\"4\" fill=\"none\" stroke=\"#000000\"/>";
   appendLine(out, rx - 4, ry, rx + 4, ry, axis);
   appendLine(out, rx, ry - 4, rx, ry + 4, axis);
   out += "</g>\n";
@@ -459,7 +460,7 @@ void appendLegend(std::string& out, double y, TakenBoxes& taken) {
   appendLine(out, 250, y, 266, y, "stroke=\"#e65100\" stroke-width=\"1.2\" stroke-dasharray=\"5 3\"");
   appendText(out, 272, y + 4, "start", "asse neutro a rottura, lato compresso", 11);
   out += "<circle cx=\"530\" cy=\"" + std::to_string(static_cast<int>(y)) +
-         "\" r=\"4\" fill=\"#ffffff\" stroke=\"#000000\"/>\n";
+         "\" r=\"4\" fill=\"none\" stroke=\"#000000\"/>\n";
   appendText(out, 540, y + 4, "start", "riferimento dei momenti", 11);
   out += "</g>\n";
   taken.push_back({0, y - 10, static_cast<double>(drawnSvgWidth), y + 10});

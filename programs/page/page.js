@@ -21,71 +21,67 @@
   const between = (x1, y1, x2, y2, n, d) => (n <= 0 ? '' : barLine(x1 + (x2 - x1) / (n + 1), y1 + (y2 - y1) / (n + 1),
     x1 + (x2 - x1) * n / (n + 1), y1 + (y2 - y1) * n / (n + 1), n, d));
   const materialsOf = (cls) => `norma ntc2018\ncls ${cls}\nacciaio B450C\n`;
-  /** "x y Ø" triples, ";" between them: the bars a model does not place. */
-  const extraBars = (text) => text.split(';').map((t) => t.trim().split(/\s+/)).filter((w) => w.length === 3 && w[0])
-    .map((w) => `barra ${w.join(' ')}\n`).join('');
-  const extra = ['altre', 'barre in più: x y Ø; x y Ø …', '', true];
   const drawnModels = {
     pilastro: {
       fields: [['b', 'b [mm]', 400], ['h', 'h [mm]', 600], ['c', 'copriferro al centro delle barre [mm]', 50],
                ['nb', 'barre lungo b, spigoli compresi', 3], ['nh', 'barre lungo h, spigoli compresi', 4],
-               ['d', 'Ø dei lati [mm]', 20], ['dc', 'Ø degli spigoli [mm]', 25], extra],
+               ['d', 'Ø dei lati [mm]', 20], ['dc', 'Ø degli spigoli [mm]', 25]],
       text: (v) => {
         const x = v.b / 2 - v.c, y = v.h / 2 - v.c;
         return `sezione P1\nrettangolo ${number(v.b)} ${number(v.h)}\n` +
           [[-x, -y], [x, -y], [-x, y], [x, y]].map(([a, b]) => bar(a, b, v.dc)).join('') +
           between(-x, -y, x, -y, v.nb - 2, v.d) + between(-x, y, x, y, v.nb - 2, v.d) +
-          between(-x, -y, -x, y, v.nh - 2, v.d) + between(x, -y, x, y, v.nh - 2, v.d) + extraBars(v.altre) + materialsOf('C30/37');
+          between(-x, -y, -x, y, v.nh - 2, v.d) + between(x, -y, x, y, v.nh - 2, v.d) + v.extra + materialsOf('C30/37');
       },
     },
     strati: {
       fields: [['b', 'b [mm]', 300], ['h', 'h [mm]', 500], ['c', 'copriferro al centro delle barre [mm]', 40],
-               ['ns', 'barre superiori', 3], ['ds', 'Ø superiori [mm]', 20], ['ni', 'barre inferiori', 4], ['di', 'Ø inferiori [mm]', 20], extra],
+               ['ns', 'barre superiori', 3], ['ds', 'Ø superiori [mm]', 20], ['ni', 'barre inferiori', 4], ['di', 'Ø inferiori [mm]', 20]],
       text: (v) => {
         const x = v.b / 2 - v.c, y = v.h / 2 - v.c;
         return `sezione R1\nrettangolo ${number(v.b)} ${number(v.h)}\n` + barLine(-x, y, x, y, v.ns, v.ds) +
-          barLine(-x, -y, x, -y, v.ni, v.di) + extraBars(v.altre) + materialsOf('C25/30');
+          barLine(-x, -y, x, -y, v.ni, v.di) + v.extra + materialsOf('C25/30');
       },
     },
     'trave-t': {
       fields: [['bf', 'larghezza dell\'ala [mm]', 1200], ['hf', 'spessore dell\'ala [mm]', 150], ['bw', 'larghezza dell\'anima [mm]', 300],
                ['h', 'altezza totale [mm]', 750], ['c', 'copriferro al centro delle barre [mm]', 50],
-               ['ni', 'barre inferiori', 4], ['di', 'Ø inferiori [mm]', 24], ['ns', 'barre nell\'ala', 6], ['ds', 'Ø nell\'ala [mm]', 12], extra],
+               ['ni', 'barre inferiori', 4], ['di', 'Ø inferiori [mm]', 24], ['ns', 'barre nell\'ala', 6], ['ds', 'Ø nell\'ala [mm]', 12]],
       text: (v) => {
         const web = v.h - v.hf;
         return `sezione T1\nrettangolo ${number(v.bf)} ${number(v.hf)} 0 ${number(v.h / 2 - v.hf / 2)}\n` +
           `rettangolo ${number(v.bw)} ${number(web)} 0 ${number(-v.hf / 2)}\n` +
           barLine(-(v.bw / 2 - v.c), -v.h / 2 + v.c, v.bw / 2 - v.c, -v.h / 2 + v.c, v.ni, v.di) +
-          barLine(-(v.bf / 2 - v.c), v.h / 2 - v.c, v.bf / 2 - v.c, v.h / 2 - v.c, v.ns, v.ds) + extraBars(v.altre) + materialsOf('C30/37');
+          barLine(-(v.bf / 2 - v.c), v.h / 2 - v.c, v.bf / 2 - v.c, v.h / 2 - v.c, v.ns, v.ds) + v.extra + materialsOf('C30/37');
       },
     },
     'muro-l': {
       fields: [['a', 'lato lungo x [mm]', 600], ['b', 'lato lungo y [mm]', 600], ['t', 'spessore [mm]', 250],
-               ['c', 'copriferro al centro delle barre [mm]', 50], ['n', 'barre per faccia, spigoli compresi', 4], ['d', 'Ø [mm]', 20], extra],
+               ['c', 'copriferro al centro delle barre [mm]', 50], ['n', 'barre per faccia, spigoli compresi', 4], ['d', 'Ø [mm]', 20]],
       text: (v) => {
         const rise = Math.max(v.n - 2, 1), step = (v.b - v.t) / rise;
         return `sezione L1\npoligono 0 0 ${number(v.a)} 0 ${number(v.a)} ${number(v.t)} ${number(v.t)} ${number(v.t)} ` +
           `${number(v.t)} ${number(v.b)} 0 ${number(v.b)}\n` +
           barLine(v.c, v.c, v.a - v.c, v.c, v.n, v.d) + barLine(v.c, v.t - v.c, v.a - v.c, v.t - v.c, v.n, v.d) +
           barLine(v.c, v.t - v.c + step, v.c, v.b - v.c, rise, v.d) + barLine(v.t - v.c, v.t - v.c + step, v.t - v.c, v.b - v.c, rise, v.d) +
-          extraBars(v.altre) + materialsOf('C30/37');
+          v.extra + materialsOf('C30/37');
       },
     },
     palo: {
       fields: [['D', 'D [mm]', 800], ['lati', 'lati del poligono', 64], ['c', 'copriferro al centro delle barre [mm]', 75],
-               ['n', 'barre', 16], ['d', 'Ø [mm]', 20], extra],
+               ['n', 'barre', 16], ['d', 'Ø [mm]', 20]],
       text: (v) => `sezione palo\ncerchio ${number(v.D)} ${v.lati}\nbarre cerchio 0 0 ${number(v.D / 2 - v.c)} ${v.n} ${number(v.d)}\n` +
-        extraBars(v.altre) + materialsOf('C25/30'),
+        v.extra + materialsOf('C25/30'),
     },
     'palo-cavo': {
       fields: [['D', 'D [mm]', 800], ['Di', 'D del foro [mm]', 500], ['lati', 'lati del poligono', 64],
-               ['c', 'copriferro al centro delle barre [mm]', 75], ['n', 'barre', 16], ['d', 'Ø [mm]', 20], extra],
+               ['c', 'copriferro al centro delle barre [mm]', 75], ['n', 'barre', 16], ['d', 'Ø [mm]', 20]],
       text: (v) => `sezione palo\ncerchio ${number(v.D)} ${v.lati}\nforo cerchio ${number(v.Di)} ${v.lati}\n` +
-        `barre cerchio 0 0 ${number(v.D / 2 - v.c)} ${v.n} ${number(v.d)}\n` + extraBars(v.altre) + materialsOf('C25/30'),
+        `barre cerchio 0 0 ${number(v.D / 2 - v.c)} ${v.n} ${number(v.d)}\n` + v.extra + materialsOf('C25/30'),
     },
     poligono: {
-      fields: [['vertici', 'vertici: x y x y … [mm], in ordine', '0 0 500 0 500 300 0 300', true], extra],
-      text: (v) => `sezione S1\npoligono ${v.vertici.trim()}\n` + extraBars(v.altre) + materialsOf('C30/37'),
+      fields: [['vertici', 'vertici: x y x y … [mm], in ordine', '0 0 500 0 500 300 0 300', true]],
+      text: (v) => `sezione S1\npoligono ${v.vertici.trim()}\n` + v.extra + materialsOf('C30/37'),
     },
   };
   const storageKey = 'dominio-mn.sezione';
@@ -318,7 +314,7 @@
   }
   function clearMarks() {
     // A model's fields keep their own marks: they are read before the check, not by it.
-    for (const input of document.querySelectorAll('[aria-invalid]')) if (!input.closest('#campi-modello')) input.removeAttribute('aria-invalid');
+    for (const input of document.querySelectorAll('[aria-invalid]')) if (!input.closest('#campi-modello, #barre-extra')) input.removeAttribute('aria-invalid');
     // Only what holds a message: ten thousand empty ones need no write.
     for (const error of document.querySelectorAll('.errore-campo:not(.errore-modello)')) if (error.firstChild) error.textContent = '';
   }
@@ -669,12 +665,67 @@
       sound &&= !bad;
       values[name] = value;
     }
-    if (sound) $('#testo-sezione').value = model.text(values);
+    // The bars the model does not place, from the extra bars' table.
+    values.extra = readExtraBars();
+    if (sound && values.extra !== null) $('#testo-sezione').value = model.text(values);
   }
+  // The extra bars' table: x, y and Ø in each row; a row left empty counts for nothing.
+  const extraBody = $('#barre-extra tbody');
+  function readExtraBars() {
+    let text = '';
+    const said = [];
+    [...extraBody.rows].forEach((row, k) => {
+      const inputs = [...row.querySelectorAll('input')];
+      if (inputs.every((input) => input.value.trim() === '')) {
+        for (const input of inputs) input.removeAttribute('aria-invalid');
+        return;
+      }
+      const values = inputs.map((input) => Number(input.value.trim().replace(',', '.')));
+      inputs.forEach((input, c) => {
+        const bad = input.value.trim() === '' || !Number.isFinite(values[c]);
+        if (bad) input.setAttribute('aria-invalid', 'true');
+        else input.removeAttribute('aria-invalid');
+        if (bad && !said.includes(k + 1)) said.push(k + 1);
+      });
+      text += `barra ${values.map(number).join(' ')}\n`;
+    });
+    $('#errori-barre-extra').textContent = said.length ? `barra ${said.join(', ')}: servono tre numeri (x, y, Ø)` : '';
+    return said.length ? null : text;
+  }
+  function addExtraBar(values = ['', '', '']) {
+    const row = extraBody.insertRow();
+    const n = extraBody.rows.length;
+    ['x', 'y', 'Ø'].forEach((name, c) => {
+      const input = Object.assign(document.createElement('input'), { type: 'text', inputMode: 'decimal', value: values[c] });
+      input.setAttribute('aria-label', `${name} della barra ${n} [mm]`);
+      row.insertCell().append(input);
+    });
+    const remove = Object.assign(document.createElement('button'), { type: 'button', textContent: '×', className: 'togli' });
+    remove.setAttribute('aria-label', `togli la barra ${n}`);
+    row.insertCell().append(remove);
+    return row;
+  }
+  $('#aggiungi-barra').addEventListener('click', () => addExtraBar().cells[0].firstChild.focus());
+  extraBody.addEventListener('click', (event) => {
+    const row = event.target.closest('button.togli')?.closest('tr');
+    if (!row) return;
+    // The focus goes to the next row's remove button, else to the add button.
+    const next = row.nextElementSibling ?? row.previousElementSibling;
+    row.remove();
+    [...extraBody.rows].forEach((r, k) => {
+      ['x', 'y', 'Ø'].forEach((name, c) => r.cells[c].firstChild.setAttribute('aria-label', `${name} della barra ${k + 1} [mm]`));
+      r.cells[3].firstChild.setAttribute('aria-label', `togli la barra ${k + 1}`);
+    });
+    (next ? next.cells[3].firstChild : $('#aggiungi-barra')).focus();
+    modelText();
+    update();
+  });
+  extraBody.addEventListener('input', modelText);
   function showModel() {
     const model = drawnModels[$('#modello').value];
     const box = $('#campi-modello');
     box.replaceChildren();
+    $('#sezione-disegnata').classList.toggle('con-modello', Boolean(model));
     if (!model) return;
     for (const [name, label, value, isText] of model.fields) {
       const field = Object.assign(document.createElement('div'), { className: 'campo' + (isText ? ' largo' : '') });

@@ -443,6 +443,31 @@ test('a section as drawn by keyboard: the batch\'s records on the files it downl
   assert.match(await page.$eval('#testo-sezione', (e) => e.value), /poligono 0 0 700 0/);
   await selectAllAndType('600');
   assert.equal(await page.$eval('#modello-a + .errore-campo', (e) => e.textContent), '');
+  // A bar the model does not place, in the extra bars' table: added, mistyped, mended, removed.
+  const bars = () => page.$$eval('#grafico svg .barre circle', (all) => all.length);
+  const modelBars = await bars();
+  assert.ok(modelBars >= 12, `${modelBars} bars drawn`);
+  await page.focus('#aggiungi-barra');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'x della barra 1 [mm]');
+  await page.keyboard.type('100');
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('400');
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('1x');
+  assert.equal(await page.$eval('#errori-barre-extra', (e) => e.textContent), 'barra 1: servono tre numeri (x, y, Ø)');
+  // The text keeps its last sound state, as for a model's field.
+  assert.match(await page.$eval('#testo-sezione', (e) => e.value), /barra 100 400 1\n/);
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('6');
+  assert.match(await page.$eval('#testo-sezione', (e) => e.value), /barra 100 400 16\nnorma ntc2018\n/);
+  assert.equal(await page.$eval('#errori-barre-extra', (e) => e.textContent), '');
+  assert.equal(await bars(), modelBars + 1);
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'togli la barra 1');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'aggiungi-barra');
+  assert.doesNotMatch(await page.$eval('#testo-sezione', (e) => e.value), /barra 100/);
   // A mistake in the text: the reader's message beside it, no result.
   await page.focus('#testo-sezione');
   await page.keyboard.down('Control');
