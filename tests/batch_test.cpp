@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <fcntl.h>
@@ -862,9 +863,10 @@ TEST_F(BatchTest, SectionsAsDrawnWithMomentsAboutBothAxes) {
   EXPECT_EQ(batch("--format jsonl trave.txt").out.find("\"sezione\""), std::string::npos);
 }
 
-// A section as drawn gets a PNG: its picture, drawn by rsvg-convert at twice
-// its size; no PNG at all when that cannot be drawn, and nothing left behind.
-TEST_F(BatchTest, APngOfASectionAsDrawnIsItsPicture) {
+// A section as drawn, or a rectangle under a code, gets a PNG: its picture,
+// drawn by rsvg-convert at twice its size; no PNG at all when that cannot be
+// drawn, and nothing left behind.
+TEST_F(BatchTest, APngOfASectionAsDrawnOrUnderACodeIsItsPicture) {
   writeFile(folder, "sezioni.txt", drawnColumnFile);
   writeFile(folder, "azioni.csv",
             "project;sezione;N_Ed;Mx_Ed;My_Ed\n"
@@ -890,6 +892,14 @@ TEST_F(BatchTest, APngOfASectionAsDrawnIsItsPicture) {
   EXPECT_GT(colours[0x2e7d32], 2 * 60) << "verified marks";
   EXPECT_GT(colours[0xc62828], 2 * 60) << "marks not verified";
   EXPECT_EQ(readFile(folder + "/png/azioni-3.png"), "");
+  // A rectangle under a code, whose twelve-node plot would mean nothing: its exact domain's picture too.
+  run = batch("--norma ntc2018 --png codice trave.txt", scratch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const RgbImage domain = decodePngRgb(readFile(folder + "/codice/trave.png"));
+  ASSERT_TRUE(domain.decoded);
+  EXPECT_EQ(domain.width, 1600);
+  EXPECT_EQ(domain.height, 1200);
+  EXPECT_GT(std::count(domain.pixels.begin(), domain.pixels.end(), 0x2e7d32u), 60) << "the verified action's mark";
   EXPECT_EQ(std::system(("test -z \"$(ls -A '" + folder + "/tmp')\"").c_str()), 0) << "scratch left in tmp/";
   // Without rsvg-convert, or with one that fails: each of the section's rows says so, and no file.
   mkdir((folder + "/bin").c_str(), 0755);

@@ -206,12 +206,13 @@ void writeTableFile(BatchState& s, BatchRecord& r, const SectionData& section) {
   writeRecordFile(s, r, outputPath(s.options.tablesFolder, r, ".csv"), domainTableText(title, r.resistance->nodes));
 }
 
+/// Whether a record's PNG is its section's picture (drawn once for its
+/// combinations), not the interactive program's window: a section as drawn,
+/// and a rectangle under a code, whose twelve-node plot would mean nothing.
+bool pngIsPicture(const SectionResistance& resistance) { return resistance.drawn || !resistance.hasNodes; }
+
 void writePng(BatchState& s, BatchRecord& r, const SectionData& section) {
-  if (r.resistance->drawn) return;  // drawn with the section's picture, once for its combinations
-  if (!r.resistance->hasNodes) {  // the twelve-node plot is the file's own model's
-    say(s, "nota", recordPlace(r) + ": con la norma i 12 nodi non si applicano: nessun grafico PNG (--svg disegna il dominio)");
-    return;
-  }
+  if (pngIsPicture(*r.resistance)) return;
   SectionData drawn = section;
   // A table gives no scales: fit the picture to the canvas.
   if (isTableRow(r)) {
@@ -246,10 +247,10 @@ std::string readWholeFile(const std::string& name, std::string& failure) {
   return bytes;
 }
 
-/// The SVG picture as a PNG at twice its size, drawn by rsvg-convert (the
-/// SVG renderer of GNOME's librsvg) in the run's scratch folder; empty with
-/// the cause in `failure` when it cannot be drawn.
-std::string rasterizedSvg(BatchState& s, const std::string& svg, std::string& failure) {
+/// The SVG picture (`width` × `height`) as a PNG at twice its size, drawn by
+/// rsvg-convert (the SVG renderer of GNOME's librsvg) in the run's scratch
+/// folder; empty with the cause in `failure` when it cannot be drawn.
+std::string rasterizedSvg(BatchState& s, const std::string& svg, int width, int height, std::string& failure) {
   if (s.scratchFolder.empty()) s.scratchFolder = makeScratchFolder();
   if (s.scratchFolder.empty()) {
     failure = "cartella temporanea non creata";
@@ -270,7 +271,7 @@ std::string rasterizedSvg(BatchState& s, const std::string& svg, std::string& fa
   unlink(output.c_str());
   // rsvg-convert says little of its failures: the picture read back tells.
   const RgbImage image = decodePngRgb(bytes);
-  if (!image.decoded || image.width != 2 * drawnSvgWidth || image.height != 2 * drawnSvgHeight) {
+  if (!image.decoded || image.width != 2 * width || image.height != 2 * height) {
     failure = !run.started      ? std::string("rsvg-convert non trovato (installare il pacchetto librsvg2-bin)")
               : run.interrupted ? std::string("interrotto")
               : run.timedOut    ? "rsvg-convert non ha finito in " + std::to_string(printSeconds()) + " s"
@@ -340,11 +341,12 @@ void flushGroup(BatchState& s) {
     writeRecordFile(s, written, outputPath(s.options.svgFolder, first, ".svg"), svg);
     if (!written.error.empty()) failAll(written.error);
   }
-  // A section as drawn: its PNG is the same picture (a rectangle's is the interactive program's window).
-  if (resistance.drawn && !s.options.pngFolder.empty()) {
+  // A section as drawn, or under a code: its PNG is the same picture (else the interactive program's window).
+  if (pngIsPicture(resistance) && !s.options.pngFolder.empty()) {
     BatchRecord written = first;
     std::string failure;
-    const std::string png = rasterizedSvg(s, svg, failure);
+    const std::string png = resistance.drawn ? rasterizedSvg(s, svg, drawnSvgWidth, drawnSvgHeight, failure)
+                                             : rasterizedSvg(s, svg, svgWidth, svgHeight, failure);
     if (png.empty()) fail(written, "impossibile disegnare il PNG: " + failure);
     else writeRecordFile(s, written, outputPath(s.options.pngFolder, first, ".png"), png);
     if (!written.error.empty()) failAll(written.error);
@@ -363,7 +365,7 @@ void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned re
   if (r.resistance && !s.options.tablesFolder.empty()) writeTableFile(s, r, *section);
   if (r.resistance && r.error.empty() && !s.options.pngFolder.empty()) writePng(s, r, *section);
   const bool pictured = !s.options.svgFolder.empty() || !s.reportPath.empty() ||
-                        (!s.options.pngFolder.empty() && r.resistance && r.resistance->drawn);
+                        (!s.options.pngFolder.empty() && r.resistance && pngIsPicture(*r.resistance));
   const bool sameGroup = !s.group.empty() && r.resistance && r.error.empty() &&
                          s.group.front().record.resistance == r.resistance &&
                          s.group.front().record.source == r.source && s.group.size() < largestPictureGroup;
