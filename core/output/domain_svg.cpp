@@ -79,11 +79,8 @@ void appendAxes(std::string& out, const Frame& f, TakenBoxes& taken) {
   appendLine(out, x0, plotTop, x0, plotBottom, axisStyle);
   const double nStep = roundTickStep(f.nMax / 2 - f.nMin / 2, 4), mStep = roundTickStep(f.mMax / 2 - f.mMin / 2, 4);
   // Every tick and text is taken room: no label of an action goes there.
-  auto text = [&](double x, double y, std::string_view anchor, const std::string& words, int size,
-                  std::string_view extra = "") {
-    appendText(out, x, y, anchor, words, size, extra);
-    taken.push_back(textBox(x, y, anchor, words, size));
-  };
+  auto text = [&](double x, double y, std::string_view anchor, std::string_view words, int size,
+                  std::string_view extra = "") { appendTakenText(out, taken, x, y, anchor, words, size, extra); };
   for (double n : tickValues(f.nMin, f.nMax, nStep)) {
     appendLine(out, f.x(n), y0 - 4, f.x(n), y0 + 4, axisStyle);
     taken.push_back({f.x(n) - 1, y0 - 4, f.x(n) + 1, y0 + 4});
@@ -192,8 +189,7 @@ std::string domainSvg(std::string_view title, const std::vector<DomainNode>& bou
       appendFixed(out, f.y(p.moment), 3);
       out += "\" r=\"2.5\"/>\n";
       const double tx = f.x(p.axialForce) + 12 * dx / length, ty = f.y(p.moment) + 12 * dy / length + 4;
-      appendText(out, tx, ty, "middle", std::to_string(k + 1), 11);
-      taken.push_back(textBox(tx, ty, "middle", std::to_string(k + 1), 11));
+      appendTakenText(out, taken, tx, ty, "middle", std::to_string(k + 1), 11);
       taken.push_back({f.x(p.axialForce) - 3, f.y(p.moment) - 3, f.x(p.axialForce) + 3, f.y(p.moment) + 3});
     }
     out += "</g>\n";

@@ -90,11 +90,8 @@ void appendPanelAxes(std::string& out, const Panel& p, std::string_view xTitle, 
   out += "<g class=\"assi\">\n";
   appendLine(out, p.box.left, xAxis, p.box.right, xAxis, style);
   appendLine(out, yAxis, p.box.top, yAxis, p.box.bottom, style);
-  auto text = [&](double x, double y, std::string_view anchor, const std::string& words, int size,
-                  std::string_view extra = "") {
-    appendText(out, x, y, anchor, words, size, extra);
-    taken.push_back(textBox(x, y, anchor, words, size));
-  };
+  auto text = [&](double x, double y, std::string_view anchor, std::string_view words, int size,
+                  std::string_view extra = "") { appendTakenText(out, taken, x, y, anchor, words, size, extra); };
   const double xStep = roundTickStep(p.x1 / 2 - p.x0 / 2, 3), yStep = roundTickStep(p.y1 / 2 - p.y0 / 2, 3);
   for (double v : tickValues(p.x0, p.x1, xStep)) {
     appendLine(out, p.x(v), xAxis - 3, p.x(v), xAxis + 3, style);
@@ -106,8 +103,8 @@ void appendPanelAxes(std::string& out, const Panel& p, std::string_view xTitle, 
     taken.push_back({yAxis - 3, p.y(v) - 1, yAxis + 3, p.y(v) + 1});
     text(yAxis - 6, p.y(v) + 4, "end", tickLabel(v, yStep), 10);
   }
-  text(p.box.right, xAxis - 8, "end", std::string(xTitle), 12, "font-style=\"italic\"");
-  text(yAxis + 6, p.box.top + 10, "start", std::string(yTitle), 12, "font-style=\"italic\"");
+  text(p.box.right, xAxis - 8, "end", xTitle, 12, "font-style=\"italic\"");
+  text(yAxis + 6, p.box.top + 10, "start", yTitle, 12, "font-style=\"italic\"");
   out += "</g>\n";
 }
 
@@ -331,8 +328,7 @@ void appendSection(std::string& out, const BiaxialDomain& d, const std::vector<C
   const double length = roundTickStep(p.x1 - p.x0, 4);
   const double sx = box.left + 6, sy = box.bottom - 6;
   appendLine(out, sx, sy, sx + length * (box.right - box.left) / (p.x1 - p.x0), sy, "stroke=\"#000000\" stroke-width=\"2\"");
-  appendText(out, sx, sy - 5, "start", tickLabel(length, length) + " mm", 10);
-  taken.push_back(textBox(sx, sy - 5, "start", tickLabel(length, length) + " mm", 10));
+  appendTakenText(out, taken, sx, sy - 5, "start", tickLabel(length, length) + " mm", 10);
   taken.push_back({sx, sy - 2, sx + length * (box.right - box.left) / (p.x1 - p.x0), sy + 2});
   out += "</g>\n</g>\n";
 }
@@ -495,12 +491,9 @@ std::string drawnSectionSvg(std::string_view title, const BiaxialDomain& d, cons
   appendText(out, drawnSvgWidth / 2.0, 30, "middle", heading, 18, "font-weight=\"bold\"");
   TakenBoxes taken;
   taken.push_back({0, 0, static_cast<double>(drawnSvgWidth), 40});
-  appendText(out, 20, 58, "start", "Sezione", 12, "font-weight=\"bold\"");
-  appendText(out, 420, 58, "start", "Mx-My a NEd", 12, "font-weight=\"bold\"");
-  appendText(out, 20, 418, "start", "N-M nel piano del momento di ogni combinazione", 12, "font-weight=\"bold\"");
-  taken.push_back(textBox(20, 58, "start", "Sezione", 12));
-  taken.push_back(textBox(420, 58, "start", "Mx-My a NEd", 12));
-  taken.push_back(textBox(20, 418, "start", "N-M nel piano del momento di ogni combinazione", 12));
+  appendTakenText(out, taken, 20, 58, "start", "Sezione", 12, "font-weight=\"bold\"");
+  appendTakenText(out, taken, 420, 58, "start", "Mx-My a NEd", 12, "font-weight=\"bold\"");
+  appendTakenText(out, taken, 20, 418, "start", "N-M nel piano del momento di ogni combinazione", 12, "font-weight=\"bold\"");
   appendSection(out, d, checked, {20, 66, 380, 396}, taken);
   appendCuts(out, d, checked, {420, 66, 780, 396}, taken);
   appendMeridians(out, d, checked, {60, 426, 780, 736}, taken);

@@ -88,6 +88,13 @@ struct TakenBoxes {
 };
 
 
+/// A text that labels keep off: written, and the room it takes taken.
+inline void appendTakenText(std::string& out, TakenBoxes& taken, double x, double y, std::string_view anchor,
+                            std::string_view text, int size, std::string_view extra = "") {
+  appendText(out, x, y, anchor, text, size, extra);
+  taken.push_back(textBox(x, y, anchor, text, size));
+}
+
 /// Where a label of `size` goes beside a mark at (x, y): around it, then
 /// farther out, the first place whose box, `margin` wider on every side,
 /// meets no taken box and stays within `area` (a picture's edge or its

@@ -232,19 +232,15 @@ void writePng(BatchState& s, BatchRecord& r, const SectionData& section) {
   writeRecordFile(s, r, outputPath(s.options.pngFolder, r, ".png"), png.bytes);
 }
 
-/// The whole file's bytes; the cause of a failure in `failure`.
-std::string readWholeFile(const std::string& name, std::string& failure) {
+/// The whole file's bytes; empty when it cannot be read.
+std::string readWholeFile(const std::string& name) {
   InputFile file;
-  if (!openInputFile(name, NameEncoding::latin1, file)) {
-    failure = "file non trovato";
-    return {};
-  }
-  std::string bytes;
+  if (!openInputFile(name, NameEncoding::latin1, file)) return {};
+  std::string bytes, failure;
   char buffer[65536];
   for (size_t n; (n = readInputChunk(file, buffer, sizeof buffer, failure)) > 0;) bytes.append(buffer, n);
-  const std::string closed = closeInputFile(file);
-  if (failure.empty()) failure = closed;
-  return bytes;
+  closeInputFile(file);
+  return failure.empty() ? bytes : std::string();
 }
 
 /// The SVG picture (`width` × `height`) as a PNG at twice its size, drawn by
@@ -265,9 +261,8 @@ std::string rasterizedSvg(BatchState& s, const std::string& svg, int width, int 
   }
   const ProgramRun run = runProgram({"rsvg-convert", "--zoom", "2", "--format", "png", "--output", output, input},
                                     s.scratchFolder, printSeconds(), &stopSignal);
-  std::string unread;
-  std::string bytes = run.started && !run.timedOut && !run.interrupted && run.status == 0
-                          ? readWholeFile(output, unread) : std::string();
+  std::string bytes = run.started && !run.timedOut && !run.interrupted && run.status == 0 ? readWholeFile(output)
+                                                                                       : std::string();
   unlink(output.c_str());
   // rsvg-convert says little of its failures: the picture read back tells.
   const RgbImage image = decodePngRgb(bytes);

@@ -692,30 +692,27 @@
     $('#errori-barre-extra').textContent = said.length ? `barra ${said.join(', ')}: servono tre numeri (x, y, Ø)` : '';
     return said.length ? null : text;
   }
-  function addExtraBar(values = ['', '', '']) {
-    const row = extraBody.insertRow();
-    const n = extraBody.rows.length;
-    ['x', 'y', 'Ø'].forEach((name, c) => {
-      const input = Object.assign(document.createElement('input'), { type: 'text', inputMode: 'decimal', value: values[c] });
-      input.setAttribute('aria-label', `${name} della barra ${n} [mm]`);
-      row.insertCell().append(input);
+  /** Each row's inputs and button named by the row's number, which a removal changes. */
+  function nameExtraBars() {
+    [...extraBody.rows].forEach((row, k) => {
+      ['x', 'y', 'Ø'].forEach((name, c) => row.cells[c].firstChild.setAttribute('aria-label', `${name} della barra ${k + 1} [mm]`));
+      row.cells[3].firstChild.setAttribute('aria-label', `togli la barra ${k + 1}`);
     });
-    const remove = Object.assign(document.createElement('button'), { type: 'button', textContent: '×', className: 'togli' });
-    remove.setAttribute('aria-label', `togli la barra ${n}`);
-    row.insertCell().append(remove);
-    return row;
   }
-  $('#aggiungi-barra').addEventListener('click', () => addExtraBar().cells[0].firstChild.focus());
+  $('#aggiungi-barra').addEventListener('click', () => {
+    const row = extraBody.insertRow();
+    for (let c = 0; c < 3; ++c) row.insertCell().append(Object.assign(document.createElement('input'), { type: 'text', inputMode: 'decimal' }));
+    row.insertCell().append(Object.assign(document.createElement('button'), { type: 'button', textContent: '×', className: 'togli' }));
+    nameExtraBars();
+    row.cells[0].firstChild.focus();
+  });
   extraBody.addEventListener('click', (event) => {
     const row = event.target.closest('button.togli')?.closest('tr');
     if (!row) return;
-    // The focus goes to the next row's remove button, else to the add button.
+    // The focus goes to a neighbouring row's remove button, else to the add button.
     const next = row.nextElementSibling ?? row.previousElementSibling;
     row.remove();
-    [...extraBody.rows].forEach((r, k) => {
-      ['x', 'y', 'Ø'].forEach((name, c) => r.cells[c].firstChild.setAttribute('aria-label', `${name} della barra ${k + 1} [mm]`));
-      r.cells[3].firstChild.setAttribute('aria-label', `togli la barra ${k + 1}`);
-    });
+    nameExtraBars();
     (next ? next.cells[3].firstChild : $('#aggiungi-barra')).focus();
     modelText();
     update();

@@ -317,8 +317,6 @@ PAGE_EXPORT(pageDescription) void pageDescription() {
   drawnColumns.insert(drawnColumns.end(), actions.begin(), actions.end());
   drawnColumns.push_back(momentYColumn);
   list(drawnColumns);
-  // The form's fields, each with its label (HTML), unit and note: the project, the
-  // section's numbers (the actions are each combination's), then the materials'.
   // `"key":"text"` pairs, a comma before each but the first.
   auto strings = [&](std::initializer_list<std::pair<const char*, std::string_view>> pairs) {
     bool first = true;
@@ -330,6 +328,8 @@ PAGE_EXPORT(pageDescription) void pageDescription() {
       appendJsonString(out, text);
     }
   };
+  // The form's fields, each with its label (HTML), unit and note, left open for more: the project,
+  // the section's numbers (the actions are each combination's), then the materials'.
   auto field = [&](const char* name, const char* label, const char* unit, const char* note, bool text) {
     out += '{';
     strings({{"name", name}, {"label", label}, {"unit", unit}, {"note", note}});
