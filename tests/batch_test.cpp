@@ -462,6 +462,13 @@ TEST_F(BatchTest, MalformedTablesAreErrors) {
       {"doppia.csv", "project;b;h;B;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc\n" + row, 2,
        "colonna ripetuta nell'intestazione: b"},
       {"sep.csv", "sep=;\r\n" + header + row, 0, ""},
+      // M_Ed by both its names: one of the two would go unread.
+      {"momenti.csv", "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;Mx_Ed;eps_cu;eps_su;kc\n"
+                      "V;300;500;40;40;942;1256;430;30;-1000;100;5000;-0,0035;0,01;0,85\n", 2,
+       "momenti.csv: colonna ripetuta nell'intestazione: M_Ed (anche come Mx_Ed)"},
+      {"mx.csv", "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;Mx_Ed;Mx_ed;eps_cu;eps_su;kc\n"
+                 "V;300;500;40;40;942;1256;430;30;-1000;100;5000;-0,0035;0,01;0,85\n", 2,
+       "colonna ripetuta nell'intestazione: Mx_Ed"},
       {"virgolette.csv", header + row + "\"T2;300\n" + row + row, 2,
        "virgolette.csv, riga 2: virgolette aperte in questa riga e mai chiuse: le 3 righe seguenti"},
       {"campi.csv", header + row.substr(0, row.size() - 1) + std::string(20 << 20, ';') + "\n" + row, 2,
@@ -853,6 +860,23 @@ TEST_F(BatchTest, SectionsAsDrawnWithMomentsAboutBothAxes) {
     EXPECT_NEAR(number(drawn, "utilisation"), number(rectangle, "utilisation"), 1e-12);
     EXPECT_EQ(jsonValue(drawn, "exact_check"), jsonValue(rectangle, "exact_check"));
   }
+  // A moment read is a moment checked: My on a rectangle of the table (which
+  // is checked under N and M alone) and an infinite My are the row's errors.
+  writeFile(folder, "my.csv",
+            "project;sezione;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;Mx_Ed;My_Ed;eps_cu;eps_su;kc\n"
+            "T;;300;500;40;40;942;1256;430;30;-1000;200;5000;-0.0035;0.01;0.85\n"
+            "T;;300;500;40;40;942;1256;430;30;-1000;200;0;-0.0035;0.01;0.85\n"
+            "P;T1;;;;;;;430;30;-1000;200;1e999;-0.0035;0.01;0.85\n"
+            "P;T1;;;;;;;430;30;-1000;200;-1e999;-0.0035;0.01;0.85\n");
+  run = batch("--sezioni sezioni.txt --format jsonl my.csv");
+  EXPECT_EQ(run.status, 2) << run.err;
+  const std::vector<std::string> my = linesOf(run.out);
+  ASSERT_EQ(my.size(), 4u) << run.out;
+  EXPECT_NE(my[0].find("riga 1: colonna My_Ed: \\\"5000\\\" su una sezione rettangolare"), std::string::npos) << my[0];
+  EXPECT_EQ(jsonValue(my[0], "exact_check"), "null");
+  EXPECT_EQ(jsonValue(my[1], "exact_check"), "true");
+  EXPECT_NE(my[2].find("riga 3: valore non finito: My_Ed = inf"), std::string::npos) << my[2];
+  EXPECT_NE(my[3].find("riga 4: valore non finito: My_Ed = -inf"), std::string::npos) << my[3];
   // The report states the moment the resistances are along: |M| with its direction.
   EXPECT_EQ(batch("--sezioni sezioni.txt --report r.html azioni.csv").status, 2);
   const std::string report = readFile(folder + "/r.html");

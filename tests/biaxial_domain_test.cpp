@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -393,6 +394,51 @@ TEST(BiaxialDomain, StateAtFailureOfARectangle) {
         EXPECT_NEAR(got.depth, 500 * compressed / (compressed - other), 1e-9);
       }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A section drawn at site coordinates is the same section: its area,
+// centroid and checks do not depend on how far the drawing lies from the
+// file's origin (the products of large coordinates lose every digit). Its
+// coordinates are whole millimetres, which every double up to 1e10 holds
+// exactly: a circle's vertices there would be rounded to a micrometre.
+TEST(BiaxialDomain, FarCoordinatesKeepTheCentroid) {
+  auto sectionAt = [](double x, double y) {
+    auto at = [&](double dx, double dy) {
+      char text[96];
+      std::snprintf(text, sizeof text, "%.17g %.17g", x + dx, y + dy);
+      return std::string(text);
+    };
+    const std::string text = "sezione P\nrettangolo 400 600 " + at(0, 0) + "\nforo rettangolo 100 100 " + at(0, 100) +
+                             "\nbarre linea " + at(-150, -250) + " " + at(150, -250) + " 3 20\nbarre linea " +
+                             at(-150, 250) + " " + at(150, 250) + " 3 20\n";
+    const SectionFile file = readSectionFile(textSource(text), "sezioni.txt");
+    EXPECT_EQ(file.sections.at(0).problem, "") << x << " " << y;
+    return file.sections.at(0);
+  };
+  const NamedSection origin = sectionAt(0, 0);
+  // The hole's area off the rectangle's, its centroid below: by hand.
+  const double hole = 100 * 100;
+  EXPECT_NEAR(origin.area, 240000 - hole, 1e-9);
+  EXPECT_NEAR(origin.centroid.y, -100 * hole / (240000 - hole), 1e-9);
+  const BiaxialDomain near = prepareBiaxialDomain(origin.geometry, origin.reference, c30B450C());
+  const std::array<double, 3> actions[] = {{-1000, 100, 50}, {0, -150, 20}, {200, 0, -30}, {-3000, 10, 300}};
+  // The numbers at the origin: a third of the resistance, not 10^4 times it.
+  EXPECT_NEAR(biaxialUtilisation(near, -1000, 100, 50), 0.36, 0.05);
+  for (const auto& [x, y] : {std::pair{5e8, 4.5e9}, {1e9, 1e9}, {-9.9e9, 9.9e9}, {123456.789, -987654.321}}) {
+    const NamedSection far = sectionAt(x, y);
+    EXPECT_NEAR(far.area, origin.area, 1e-9 * origin.area) << x << " " << y;
+    EXPECT_NEAR(far.centroid.x - x, origin.centroid.x, 1e-5) << x << " " << y;
+    EXPECT_NEAR(far.centroid.y - y, origin.centroid.y, 1e-5) << x << " " << y;
+    const BiaxialDomain d = prepareBiaxialDomain(far.geometry, far.reference, c30B450C());
+    EXPECT_NEAR(d.axialMin, near.axialMin, 1e-9 * (near.axialMax - near.axialMin));
+    for (const auto& [n, mx, my] : actions)
+      EXPECT_NEAR(biaxialUtilisation(d, n, mx, my), biaxialUtilisation(near, n, mx, my), 1e-9)
+          << x << " " << y << ": " << n << " " << mx << " " << my;
+  }
 }
 
 }  // namespace

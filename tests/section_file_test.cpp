@@ -134,6 +134,18 @@ TEST(SectionFile, FaultsNameTheFileAndTheLine) {
       {"rettangolo 100 100\ncls\n", "riga 3: serve un valore per cls"},
       {"rettangolo 100 100\ngamma_c uno\n", "riga 3: \"uno\" non \xc3\xa8 un numero"},
       {"rettangolo 100 100\nriferimento 1\n", "riga 3: servono x y"},
+      // Slips that would give a verdict from null or absurd values.
+      {"rettangolo 400 600\nbarra 0 0 2000\n", "riga 3: l'area delle barre supera quella del calcestruzzo"},
+      {"rettangolo 400 600\nbarra 0 0 20\nbarra_area 0 100 300000\n", "riga 4: l'area delle barre supera"},
+      {"rettangolo 400 600\nbarra_area 0 0 1e308\n", "riga 3: l'area delle barre supera"},
+      {"rettangolo 400 600\nforo rettangolo 400 600\n", "riga 2: i fori tolgono tutto il calcestruzzo della forma"},
+      {"rettangolo 1e80 1e80\n", "riga 2: coordinata oltre \xc2\xb1" "1e10 mm"},
+      {"rettangolo 100 100\nrettangolo 100 100 2e10 0\n", "riga 3: coordinata oltre"},
+      {"rettangolo 100 100\nbarra 0 0 10\nbarra 2e10 0 10\n", "riga 4: coordinata oltre"},
+      {"rettangolo 2e7 100\n", "riga 2: la sezione supera 1e7 mm (10 km) di lato"},
+      {"rettangolo 100 100\nrettangolo 100 100 0 1e7\n", "riga 3: la sezione supera 1e7 mm"},
+      {"rettangolo 100 100\nriferimento 1e300 0\n", "riga 3: il punto di riferimento dista dal baricentro oltre 1000 volte"},
+      {"rettangolo 100 100\nbarra 0 0 10\nriferimento 0 80000\nnorma ec2\n", "riga 4: il punto di riferimento"},
   };
   for (const auto& c : cases) {
     const SectionFile file = readText(std::string("sezione S\n") + c.body);
@@ -153,7 +165,14 @@ TEST(SectionFile, FaultsNameTheFileAndTheLine) {
   const SectionFile sound = readText("sezione L\nrettangolo 100 100\nrettangolo 100 100 100 0\n"
                                      "foro rettangolo 20 20 100 0\nbarra 50 0 10\nbarra -50 50 8\n");
   EXPECT_EQ(sound.sections[0].problem, "");
+  // At the edges of the ranges: a reference a few sizes away, a section 10 km wide, steel just under the concrete.
+  for (const char* body : {"rettangolo 100 100\nriferimento 0 60000\n", "rettangolo 1e7 100\n",
+                           "rettangolo 100 100 -9999999900 9999999900\nforo rettangolo 50 50 -9999999900 9999999900\n"
+                           "barra_area -9999999900 9999999860 7499\n"}) {
+    EXPECT_EQ(readText(std::string("sezione S\n") + body).sections[0].problem, "") << body;
+  }
 }
+
 
 // Files that would take the batch forever are refused quickly.
 TEST(SectionFile, SizesAreBounded) {

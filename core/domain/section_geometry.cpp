@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -154,21 +155,24 @@ std::string shown(double v) {
   return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
 }
 
-std::string pointText(Point p) { return "(" + shown(p.x) + ", " + shown(p.y) + ")"; }
+/// A point as the file gave it: `origin` is where the checks moved the section from.
+std::string pointText(Point p, Point origin) {
+  return "(" + shown(p.x + origin.x) + ", " + shown(p.y + origin.y) + ")";
+}
 
 /// Why a ring cannot bound concrete: too few vertices, no area, or edges that
 /// meet other than neighbours at their common vertex.
-std::string ringProblem(const Ring& ring, double tolerance) {
+std::string ringProblem(const Ring& ring, double tolerance, Point origin) {
   if (ring.size() < 3) return "servono almeno 3 vertici";
   for (Point p : ring)
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return "vertice non finito";
   const size_t n = ring.size();
   for (size_t i = 0; i < n; ++i) {
     const Point a = previous(ring, i), b = ring[i], c = ring[(i + 1) % n];
-    if (a.x == b.x && a.y == b.y) return "due vertici consecutivi coincidono in " + pointText(a);
+    if (a.x == b.x && a.y == b.y) return "due vertici consecutivi coincidono in " + pointText(a, origin);
     // Neighbours share a vertex: they must not fold back along each other.
     if (side(a, b, c, tolerance) == 0 && (c.x - b.x) * (a.x - b.x) + (c.y - b.y) * (a.y - b.y) > 0)
-      return "il contorno torna su se stesso in " + pointText(b);
+      return "il contorno torna su se stesso in " + pointText(b, origin);
   }
   // Any other two edges must not meet at all.
   std::string problem;
@@ -176,7 +180,7 @@ std::string ringProblem(const Ring& ring, double tolerance) {
     const size_t lo = std::min(i, k), hi = std::max(i, k);
     if (hi == lo + 1 || (lo == 0 && hi == n - 1)) return false;  // neighbours
     if (!meet(previous(ring, i), ring[i], previous(ring, k), ring[k], tolerance)) return false;
-    problem = "il contorno interseca se stesso vicino a " + pointText(ring[i]);
+    problem = "il contorno interseca se stesso vicino a " + pointText(ring[i], origin);
     return true;
   });
   if (!problem.empty()) return problem;
@@ -187,21 +191,35 @@ std::string ringProblem(const Ring& ring, double tolerance) {
 }  // namespace
 
 double twiceSignedArea(const Ring& ring) {
+  if (ring.empty()) return 0;
+  // About the first vertex, as the centroid: products of site coordinates would swamp the area.
+  const Point o = ring.front();
   double sum = 0;
-  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) sum += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
-  return ring.empty() ? 0 : sum;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+    sum += (ring[j].x - o.x) * (ring[i].y - o.y) - (ring[i].x - o.x) * (ring[j].y - o.y);
+  return sum;
 }
 
 AreaAndCentroid concreteAreaAndCentroid(const SectionGeometry& g) {
   double area = 0, sx = 0, sy = 0;
+  // Summed about a vertex of the section, not the file's origin: a section
+  // drawn at site coordinates would lose its centroid to the products of
+  // large coordinates.
+  Point origin;
+  for (const ConcreteShape& s : g.shapes)
+    if (!s.outline.empty()) {
+      origin = s.outline.front();
+      break;
+    }
   // Each ring's area and first moments, its sign set by what it is: an outline adds, a hole takes away.
   auto add = [&](const Ring& ring, double sign) {
     double a = 0, mx = 0, my = 0;
     for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-      const double c = ring[j].x * ring[i].y - ring[i].x * ring[j].y;
+      const Point p{ring[j].x - origin.x, ring[j].y - origin.y}, q{ring[i].x - origin.x, ring[i].y - origin.y};
+      const double c = p.x * q.y - q.x * p.y;
       a += c;
-      mx += (ring[j].x + ring[i].x) * c;
-      my += (ring[j].y + ring[i].y) * c;
+      mx += (p.x + q.x) * c;
+      my += (p.y + q.y) * c;
     }
     const double orientation = a < 0 ? -1 : 1;
     area += sign * orientation * a / 2;
@@ -216,7 +234,7 @@ AreaAndCentroid concreteAreaAndCentroid(const SectionGeometry& g) {
   }
   AreaAndCentroid result;
   result.area = area;
-  if (area > 0) result.centroid = {sx / area, sy / area};
+  if (area > 0) result.centroid = {origin.x + sx / area, origin.y + sy / area};
   return result;
 }
 
@@ -227,28 +245,90 @@ Placement placeInRing(const Ring& ring, Point p) {
   return place(ring, p, flatness(size));
 }
 
-GeometryProblem geometryProblem(const SectionGeometry& g) {
-  if (g.shapes.empty()) return {"la sezione non ha calcestruzzo"};
+namespace {
+
+/// The geometry moved so that its first vertex is the origin, and the
+/// largest coordinate as given: its tolerances are the section's own size's,
+/// not its distance from the file's origin.
+SectionGeometry aboutFirstVertex(const SectionGeometry& given, Point& origin, double& largestCoordinate) {
+  SectionGeometry g = given;
+  origin = {};
+  for (const ConcreteShape& s : g.shapes)
+    if (!s.outline.empty()) {
+      origin = s.outline.front();
+      break;
+    }
+  largestCoordinate = 0;
+  auto move = [&](Point& p) {
+    largestCoordinate = std::max({largestCoordinate, std::fabs(p.x), std::fabs(p.y)});
+    p = {p.x - origin.x, p.y - origin.y};
+  };
+  for (ConcreteShape& s : g.shapes) {
+    for (Point& p : s.outline) move(p);
+    for (Ring& hole : s.holes)
+      for (Point& p : hole) move(p);
+  }
+  for (Bar& b : g.bars) move(b.at);
+  return g;
+}
+
+bool isOutOfRange(Point p) { return !(std::fabs(p.x) <= largestSectionCoordinate && std::fabs(p.y) <= largestSectionCoordinate); }
+
+}  // namespace
+
+GeometryProblem geometryProblem(const SectionGeometry& given) {
+  if (given.shapes.empty()) return {"la sezione non ha calcestruzzo"};
+  // Coordinates beyond the range first: the tolerances below assume them within it.
+  const std::string beyond = "coordinata oltre \xc2\xb1" "1e10 mm";
+  for (size_t s = 0; s < given.shapes.size(); ++s) {
+    const int si = static_cast<int>(s);
+    for (Point p : given.shapes[s].outline)
+      if (std::isfinite(p.x) && std::isfinite(p.y) && isOutOfRange(p)) return {beyond, si};
+    for (size_t h = 0; h < given.shapes[s].holes.size(); ++h)
+      for (Point p : given.shapes[s].holes[h])
+        if (std::isfinite(p.x) && std::isfinite(p.y) && isOutOfRange(p)) return {beyond, si, static_cast<int>(h)};
+  }
+  for (size_t b = 0; b < given.bars.size(); ++b)
+    if (std::isfinite(given.bars[b].at.x) && std::isfinite(given.bars[b].at.y) && isOutOfRange(given.bars[b].at))
+      return {beyond, -1, -1, static_cast<int>(b)};
+  double largestCoordinate = 0;
+  Point origin;
+  const SectionGeometry g = aboutFirstVertex(given, origin, largestCoordinate);
   const double size = sizeOf(g);
-  const double tolerance = flatness(size);
+  // Far below what anyone types, and above the rounding of coordinates as stored far from the origin.
+  const double tolerance = std::max(flatness(size), 16 * std::numeric_limits<double>::epsilon() * largestCoordinate);
+  // The section's extent, shape by shape: the first that takes it beyond the limit is named.
+  double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+  for (size_t s = 0; s < g.shapes.size(); ++s) {
+    for (Point p : g.shapes[s].outline) {
+      left = std::min(left, p.x), right = std::max(right, p.x), bottom = std::min(bottom, p.y), top = std::max(top, p.y);
+    }
+    if (right - left > largestSectionSize || top - bottom > largestSectionSize)
+      return {"la sezione supera 1e7 mm (10 km) di lato", static_cast<int>(s)};
+  }
   for (size_t s = 0; s < g.shapes.size(); ++s) {
     const ConcreteShape& shape = g.shapes[s];
     const int si = static_cast<int>(s);
-    if (std::string problem = ringProblem(shape.outline, tolerance); !problem.empty()) return {problem, si};
+    if (std::string problem = ringProblem(shape.outline, tolerance, origin); !problem.empty()) return {problem, si};
     for (size_t h = 0; h < shape.holes.size(); ++h) {
       const int hi = static_cast<int>(h);
-      if (std::string problem = ringProblem(shape.holes[h], tolerance); !problem.empty()) return {problem, si, hi};
+      if (std::string problem = ringProblem(shape.holes[h], tolerance, origin); !problem.empty()) return {problem, si, hi};
       if (!liesWithin(shape.holes[h], shape.outline, size, tolerance)) return {"il foro esce dalla sua forma", si, hi};
       for (size_t k = 0; k < h; ++k)
         if (overlap(shape.holes[h], shape.holes[k], size, tolerance)) return {"il foro si sovrappone a un altro foro", si, hi};
     }
     for (size_t t = 0; t < s; ++t)
       if (overlap(shape.outline, g.shapes[t].outline, size, tolerance)) return {"la forma si sovrappone a un'altra", si};
+    // Holes that take the whole shape leave no concrete: no resistance to speak of.
+    double net = std::fabs(twiceSignedArea(shape.outline));
+    const double gross = net;
+    for (const Ring& hole : shape.holes) net -= std::fabs(twiceSignedArea(hole));
+    if (!(net > 1e-9 * gross)) return {"i fori tolgono tutto il calcestruzzo della forma", si};
   }
   for (size_t b = 0; b < g.bars.size(); ++b) {
     const Bar& bar = g.bars[b];
     const int bi = static_cast<int>(b);
-    const std::string which = "barra in " + pointText(bar.at);
+    const std::string which = "barra in " + pointText(bar.at, origin);
     if (!std::isfinite(bar.at.x) || !std::isfinite(bar.at.y)) return {"posizione della barra non finita", -1, -1, bi};
     if (!(bar.area > 0) || !std::isfinite(bar.area)) return {which + ": area non positiva", -1, -1, bi};
     bool inConcrete = false, inHole = false;
@@ -260,6 +340,16 @@ GeometryProblem geometryProblem(const SectionGeometry& g) {
     if (!inConcrete) return {which + " fuori dal calcestruzzo", -1, -1, bi};
     if (inHole) return {which + " dentro un foro", -1, -1, bi};
   }
+  // More steel than concrete is a slip (a diameter typed for an area, or
+  // mm for cm), never a section: the bar that takes it beyond is named.
+  const double concrete = concreteAreaAndCentroid(g).area;
+  double steel = 0;
+  for (size_t b = 0; b < g.bars.size(); ++b) {
+    steel += g.bars[b].area;
+    if (steel > concrete)
+      return {"l'area delle barre supera quella del calcestruzzo (" + shown(steel) + " > " + shown(concrete) + " mm\xc2\xb2)",
+              -1, -1, static_cast<int>(b)};
+  }
   // Two bars at one point: sorted, neighbours compared.
   std::vector<size_t> order(g.bars.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -270,7 +360,7 @@ GeometryProblem geometryProblem(const SectionGeometry& g) {
   for (size_t k = 0; k < order.size(); ++k)
     for (size_t m = k + 1; m < order.size() && g.bars[order[m]].at.x - g.bars[order[k]].at.x <= apart; ++m)
       if (std::fabs(g.bars[order[m]].at.y - g.bars[order[k]].at.y) <= apart)
-        return {"due barre nello stesso punto " + pointText(g.bars[order[k]].at), -1, -1,
+        return {"due barre nello stesso punto " + pointText(g.bars[order[k]].at, origin), -1, -1,
                 static_cast<int>(std::max(order[k], order[m]))};
   return {};
 }

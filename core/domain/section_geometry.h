@@ -44,13 +44,24 @@ AreaAndCentroid concreteAreaAndCentroid(const SectionGeometry& geometry);
 enum class Placement { inside, onBoundary, outside };
 Placement placeInRing(const Ring& ring, Point p);
 
+/// The range of a section's coordinates [mm]: a drawing at site coordinates
+/// fits, and the rounding of a coordinate stays far below a millimetre.
+constexpr double largestSectionCoordinate = 1e10;
+/// The largest side of a section's extent [mm]: 10 km, beyond any structure.
+constexpr double largestSectionSize = 1e7;
+
 /// Why a geometry cannot be a section: what (Italian) and where (indices
 /// into the geometry, −1 where they do not apply); `what` empty when it can
 /// be one. A ring must have three vertices at least, an area, and no edge
 /// that crosses or touches another but its neighbours at their common
 /// vertex; shapes may touch along edges but not overlap; a hole lies inside
 /// its shape and apart from the other holes; every bar lies in the concrete
-/// (not in a hole, not outside), and no two bars at one point.
+/// (not in a hole, not outside), and no two bars at one point. Every
+/// coordinate within ±`largestSectionCoordinate`, the extent within
+/// `largestSectionSize`, some concrete left in each shape by its holes, and
+/// no more steel than concrete. Sums and tolerances are taken about the
+/// section's first vertex, so the same section anywhere in the range reads
+/// alike.
 struct GeometryProblem {
   std::string what;
   int shape = -1, hole = -1, bar = -1;

@@ -130,6 +130,7 @@ std::string wholeIn(double v, int lowest, int highest, const char* name) {
 struct SectionLines {
   std::vector<long long> shapes, bars;
   std::vector<std::pair<Ring, long long>> holes;  ///< attached to their shape when the section ends
+  long long reference = 0;
   size_t vertices = 0;
 };
 
@@ -243,6 +244,7 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
       if (read.numbers(2, 2, v, "x y")) {
         section.reference = {v[0], v[1]};
         section.referenceGiven = true;
+        kept.reference = number;
       }
     } else {
       // A material column, as the table names it: the section's default.
@@ -338,6 +340,16 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
     section.area = gross.area;
     section.centroid = gross.centroid;
     if (!section.referenceGiven) section.reference = gross.centroid;
+    // Moments about a point far off the section are its own moments drowned in N times the distance.
+    double extent = 0;
+    for (const ConcreteShape& shape : section.geometry.shapes)
+      for (Point p : shape.outline)
+        extent = std::max(extent, portableHypot(p.x - gross.centroid.x, p.y - gross.centroid.y));
+    if (section.referenceGiven &&
+        !(portableHypot(section.reference.x - gross.centroid.x, section.reference.y - gross.centroid.y) <=
+          farthestReference * extent))
+      section.problem = at(kept.reference) + "il punto di riferimento dista dal baricentro oltre " +
+                        std::to_string(static_cast<int>(farthestReference)) + " volte la dimensione della sezione";
   }
   for (NamedSection& section : file.sections)
     if (!file.problem.empty() && section.problem.empty()) section.problem = file.problem;

@@ -49,6 +49,10 @@ constexpr size_t mostSectionVertices = 4096;
 constexpr size_t mostSectionBars = 10000;
 constexpr int mostCircleSides = 1024;
 constexpr size_t mostFileVertices = 1 << 16;
+/// How far from the centroid the reference point may lie, in the section's
+/// own size (its farthest vertex from the centroid): farther, the moments'
+/// own digits would drown in N times the distance.
+constexpr double farthestReference = 1000;
 
 /// Reads every section of the file. Texts that are not valid UTF-8 are taken
 /// as Windows-1252.

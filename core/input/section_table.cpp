@@ -190,9 +190,15 @@ TableStatus startSectionTable(SectionTableReader& r, ChunkSource source, const D
     r.numberAt[static_cast<size_t>(k)] = -1;
     if (!sectionFields[k].column) continue;
     find(sectionFields[k].column, r.numberAt[static_cast<size_t>(k)]);
-    // Mx_Ed is M_Ed by another name.
-    if (sectionFields[k].member == &SectionData::designMoment && r.numberAt[static_cast<size_t>(k)] < 0)
-      find(momentXColumn, r.numberAt[static_cast<size_t>(k)]);
+    // Mx_Ed is M_Ed by another name: both in one header, one of them would go unread.
+    if (sectionFields[k].member == &SectionData::designMoment) {
+      int other = -1;
+      find(momentXColumn, other);
+      if (other >= 0 && r.numberAt[static_cast<size_t>(k)] >= 0)
+        repeated += std::string(repeated.empty() ? "" : ", ") + sectionFields[k].column + " (anche come " + momentXColumn + ")";
+      else if (other >= 0)
+        r.numberAt[static_cast<size_t>(k)] = other;
+    }
     if (always >> k & 1u) require(sectionFields[k].column, r.numberAt[static_cast<size_t>(k)]);
   }
   for (size_t k = 0; k < std::size(materialColumns); ++k) {
@@ -329,8 +335,22 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
       if (!readNumber(name, *cell, row.section.*sectionFields[k].member)) return TableStatus::row;
       row.readNumbers |= 1u << k;
     }
-    if (const std::string* cell = field(r.momentYAt); cell && !trimmed(*cell).empty())
+    if (const std::string* cell = field(r.momentYAt); cell && !trimmed(*cell).empty()) {
       if (!readNumber(momentYColumn, *cell, row.momentY)) return TableStatus::row;
+      if (!std::isfinite(row.momentY)) {
+        row.errorColumn = momentYColumn;
+        row.error = std::string("valore non finito: ") + momentYColumn + " = " + (row.momentY > 0 ? "inf" : "-inf");
+        return TableStatus::row;
+      }
+      // A rectangle of the table is checked under N and M alone: a moment about y would go unchecked.
+      if (row.drawnSection.empty() && row.momentY != 0) {
+        row.errorColumn = momentYColumn;
+        row.error = std::string("colonna ") + momentYColumn + ": \"" + asUtf8(trimmed(*cell).substr(0, shownCellLength)) +
+                    "\" su una sezione rettangolare della tabella, verificata solo con N e M: per la flessione deviata "
+                    "descriverla in un file --sezioni";
+        return TableStatus::row;
+      }
+    }
     // The materials' columns: an empty cell leaves the run's choice.
     for (size_t k = 0; k < std::size(materialColumns); ++k) {
       const std::string* cell = field(r.materialAt[k]);
