@@ -791,6 +791,30 @@ const char* const drawnColumnFile =
     "\nsezione T1\nrettangolo 300 500\nbarra_area 0 210 942\nbarra_area 0 -210 1256\n"
     "\nsezione rotta\nrettangolo 300 500\nbarra 400 0 20\n";
 
+// The section file is an input as the tables are: refused as the report,
+// the PDF, through a link or as a picture's name, and left as it was.
+TEST_F(BatchTest, TheSectionFileIsAnInput) {
+  writeFile(folder, "colonne.txt", drawnColumnFile);
+  writeFile(folder, "azioni.csv", "project;sezione;N_Ed;Mx_Ed;My_Ed\nA;P1;-1000;100;50\n");
+  ASSERT_EQ(symlink("colonne.txt", (folder + "/link.txt").c_str()), 0);
+  ASSERT_EQ(mkdir((folder + "/fig").c_str(), 0755), 0);
+  writeFile(folder + "/fig", "azioni-1.svg", drawnColumnFile);
+  for (const char* arguments : {"--sezioni colonne.txt --report colonne.txt", "--sezioni colonne.txt --pdf colonne.txt",
+                                 "--sezioni link.txt --report colonne.txt", "--sezioni colonne.txt --report ./fig/../colonne.txt"}) {
+    const BatchRun refused = batch(std::string("--force ") + arguments + " azioni.csv");
+    EXPECT_EQ(refused.status, 2) << arguments;
+    EXPECT_NE(refused.err.find("\xc3\xa8 uno dei file da verificare: la relazione non lo sovrascrive"), std::string::npos)
+        << arguments << ": " << refused.err;
+    EXPECT_EQ(refused.out, "") << arguments;
+  }
+  // A section file that a picture's name would take: the picture is refused, the file kept.
+  BatchRun run = batch("--force --sezioni fig/azioni-1.svg --svg fig azioni.csv");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("fig/azioni-1.svg \xc3\xa8 uno dei file da verificare"), std::string::npos) << run.err;
+  EXPECT_EQ(readFile(folder + "/colonne.txt"), drawnColumnFile);
+  EXPECT_EQ(readFile(folder + "/fig/azioni-1.svg"), drawnColumnFile);
+}
+
 double number(const std::string& line, const std::string& key) { return std::stod(jsonValue(line, key)); }
 
 // A table of actions joined to a file of sections, as a user types it:

@@ -641,12 +641,14 @@ int runBatch(const BatchOptions& options) {
   // For the tests: how long a batch runs before its progress shows, in ms.
   if (const char* delay = std::getenv("DOMINIO_BATCH_PROGRESS_DELAY_MS"))
     s.progress.delay = std::chrono::milliseconds(std::atol(delay));
-  // An input is its name and, through a link, the file the link leads to.
-  for (const std::string& name : options.files)
-    for (bool followLink : {false, true}) {
-      unsigned long long device = 0, inode = 0;
-      if (identifyFile(name, followLink, device, inode)) s.inputs.insert({device, inode});
-    }
+  // An input is its name and, through a link, the file the link leads to:
+  // the tables and data files, and the section files the tables name.
+  for (const std::vector<std::string>* names : {&options.files, &options.sectionFiles})
+    for (const std::string& name : *names)
+      for (bool followLink : {false, true}) {
+        unsigned long long device = 0, inode = 0;
+        if (identifyFile(name, followLink, device, inode)) s.inputs.insert({device, inode});
+      }
   // The report and its PDF checked before the work: a run must not spend
   // itself on a file that would replace one of its inputs.
   for (const std::string* file : {&options.reportFile, &options.pdfFile}) {
