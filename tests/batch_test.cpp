@@ -964,6 +964,33 @@ TEST_F(BatchTest, APngOfASectionAsDrawnOrUnderACodeIsItsPicture) {
     EXPECT_NE(std::system(("test -e '" + folder + "/altri/azioni-1.png'").c_str()), 0);
     EXPECT_EQ(std::system(("test -z \"$(ls -A '" + folder + "/tmp')\"").c_str()), 0) << "scratch left in tmp/";
   }
+  // A converter whose PNG claims 100 000 × 100 000 pixels in 67 bytes: refused
+  // from its header, never decoded (30 GB); one that hangs is waited for once.
+  writeFile(folder, "bin/rsvg-convert",
+            "#!/bin/sh\nwhile [ \"$1\" != --output ]; do shift; done\nprintf '"
+            "\\211\\120\\116\\107\\015\\012\\032\\012\\000\\000\\000\\015\\111\\110\\104\\122\\000\\001\\206\\240"
+            "\\000\\001\\206\\240\\010\\002\\000\\000\\000\\047\\060\\234\\237\\000\\000\\000\\000\\111\\104\\101\\124"
+            "\\065\\257\\006\\036\\000\\000\\000\\000\\111\\105\\116\\104\\256\\102\\140\\202' > \"$2\"\n");
+#ifdef DOMINIO_SANITIZE
+  const std::string limit = "";
+#else
+  const std::string limit = "ulimit -v 400000;";
+#endif
+  run = batch("--sezioni sezioni.txt --png enorme --format jsonl azioni.csv", limit + scratch + " PATH='" + folder + "/bin'");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.out.find("il PNG di rsvg-convert dichiara 100000 \xc3\x97 100000 pixel invece di 1600 \xc3\x97 1560"),
+            std::string::npos) << run.out << run.err;
+  writeFile(folder, "bin/rsvg-convert", "#!/bin/sh\nexec /bin/sleep 30\n");
+  writeFile(folder, "due.csv", "project;sezione;N_Ed;Mx_Ed;My_Ed;norma;cls;acciaio\nA;P1;-100;10;10;;;\n"
+                                "B;T1;-100;10;0;ntc2018;C25/30;B450C\n");
+  run = batch("--sezioni sezioni.txt --png lente --format jsonl due.csv",
+              scratch + " DOMINIO_PDF_SECONDS=1 PATH='" + folder + "/bin'");
+  EXPECT_EQ(run.status, 2);
+  const std::vector<std::string> slow = linesOf(run.out);
+  ASSERT_EQ(slow.size(), 2u) << run.out;
+  EXPECT_NE(slow[0].find("rsvg-convert non ha finito in 1 s"), std::string::npos) << slow[0];
+  EXPECT_NE(slow[1].find("rsvg-convert non ha finito in 1 s per un disegno precedente"), std::string::npos) << slow[1];
+  EXPECT_EQ(std::system(("test -z \"$(ls -A '" + folder + "/tmp')\"").c_str()), 0) << "scratch left in tmp/";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "png/png_image.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "base/canvas.h"
 
 #include <png.h>
@@ -34,11 +37,19 @@ PngResult encodeCanvasPng(const Canvas& canvas) {
   return result;
 }
 
-RgbImage decodePngRgb(std::string_view bytes) {
+RgbImage decodePngRgb(std::string_view bytes, uint64_t mostPixels) {
   RgbImage result;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return result;
+  // The header's size before any pixel: a few bytes may claim gigabytes.
+  if (static_cast<uint64_t>(image.width) * image.height > mostPixels) {
+    png_image_free(&image);
+    result.width = static_cast<int>(std::min<png_uint_32>(image.width, INT32_MAX));
+    result.height = static_cast<int>(std::min<png_uint_32>(image.height, INT32_MAX));
+    result.tooLarge = true;
+    return result;
+  }
   image.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {

@@ -101,6 +101,7 @@ struct BatchState {
   ReportFiles report;
   std::vector<NamedSection> drawnSections;  ///< from the --sezioni files
   DrawnCache drawnResistances;              ///< the last drawn section's domain
+  bool converterTimedOut = false;           ///< rsvg-convert ran out of its time once
 };
 
 std::string utf8Name(const std::string& bytes) { return isValidUtf8(bytes) ? bytes : windows1252ToUtf8(bytes); }
@@ -232,21 +233,34 @@ void writePng(BatchState& s, BatchRecord& r, const SectionData& section) {
   writeRecordFile(s, r, outputPath(s.options.pngFolder, r, ".png"), png.bytes);
 }
 
-/// The whole file's bytes; empty when it cannot be read.
-std::string readWholeFile(const std::string& name) {
+/// The whole file's bytes; empty when it cannot be read or holds more than `mostBytes`.
+std::string readWholeFile(const std::string& name, size_t mostBytes) {
   InputFile file;
   if (!openInputFile(name, NameEncoding::latin1, file)) return {};
   std::string bytes, failure;
   char buffer[65536];
-  for (size_t n; (n = readInputChunk(file, buffer, sizeof buffer, failure)) > 0;) bytes.append(buffer, n);
+  for (size_t n; bytes.size() <= mostBytes && (n = readInputChunk(file, buffer, sizeof buffer, failure)) > 0;)
+    bytes.append(buffer, n);
   closeInputFile(file);
-  return failure.empty() ? bytes : std::string();
+  return failure.empty() && bytes.size() <= mostBytes ? bytes : std::string();
+}
+
+/// The most a PNG of the picture at twice its size can take: every pixel's
+/// RGBA bytes and a filter byte a row, uncompressed, with room for its chunks.
+size_t mostPngBytes(int width, int height) {
+  return (static_cast<size_t>(8 * width) + 1) * static_cast<size_t>(2 * height) * 2 + (1 << 20);
 }
 
 /// The SVG picture (`width` × `height`) as a PNG at twice its size, drawn by
 /// rsvg-convert (the SVG renderer of GNOME's librsvg) in the run's scratch
 /// folder; empty with the cause in `failure` when it cannot be drawn.
 std::string rasterizedSvg(BatchState& s, const std::string& svg, int width, int height, std::string& failure) {
+  // A converter that hung once would hang again: the run's other pictures are not waited for.
+  if (s.converterTimedOut) {
+    failure = "rsvg-convert non ha finito in " + std::to_string(printSeconds()) +
+              " s per un disegno precedente: i disegni seguenti non vengono tentati";
+    return {};
+  }
   if (s.scratchFolder.empty()) s.scratchFolder = makeScratchFolder();
   if (s.scratchFolder.empty()) {
     failure = "cartella temporanea non creata";
@@ -261,11 +275,18 @@ std::string rasterizedSvg(BatchState& s, const std::string& svg, int width, int 
   }
   const ProgramRun run = runProgram({"rsvg-convert", "--zoom", "2", "--format", "png", "--output", output, input},
                                     s.scratchFolder, printSeconds(), &stopSignal);
-  std::string bytes = run.started && !run.timedOut && !run.interrupted && run.status == 0 ? readWholeFile(output)
+  std::string bytes = run.started && !run.timedOut && !run.interrupted && run.status == 0 ? readWholeFile(output, mostPngBytes(width, height))
                                                                                        : std::string();
   unlink(output.c_str());
-  // rsvg-convert says little of its failures: the picture read back tells.
-  const RgbImage image = decodePngRgb(bytes);
+  s.converterTimedOut = run.timedOut;
+  // rsvg-convert says little of its failures: the picture read back tells,
+  // decoded only when its header claims the size asked for.
+  const RgbImage image = decodePngRgb(bytes, static_cast<uint64_t>(2 * width) * static_cast<uint64_t>(2 * height));
+  if (image.tooLarge) {
+    failure = "il PNG di rsvg-convert dichiara " + std::to_string(image.width) + " \xc3\x97 " + std::to_string(image.height) +
+              " pixel invece di " + std::to_string(2 * width) + " \xc3\x97 " + std::to_string(2 * height);
+    return {};
+  }
   if (!image.decoded || image.width != 2 * width || image.height != 2 * height) {
     failure = !run.started      ? std::string("rsvg-convert non trovato (installare il pacchetto librsvg2-bin)")
               : run.interrupted ? std::string("interrotto")
