@@ -901,6 +901,20 @@ TEST_F(BatchTest, SectionsAsDrawnWithMomentsAboutBothAxes) {
   EXPECT_EQ(jsonValue(my[1], "exact_check"), "true");
   EXPECT_NE(my[2].find("riga 3: valore non finito: My_Ed = inf"), std::string::npos) << my[2];
   EXPECT_NE(my[3].find("riga 4: valore non finito: My_Ed = -inf"), std::string::npos) << my[3];
+  // A material that the section file gives is its line's problem; the same
+  // name in two section files names both places.
+  writeFile(folder, "materiali.txt", "sezione M\nrettangolo 300 500\nbarra 0 -200 20\nnorma ntc2018\ncls C99/99\nacciaio B450C\n");
+  writeFile(folder, "m.csv", "project;sezione;N_Ed;Mx_Ed;My_Ed;cls\nA;M;-100;10;0;\nB;M;-100;10;0;C25/30\n");
+  run = batch("--sezioni materiali.txt --format jsonl m.csv");
+  const std::vector<std::string> materials = linesOf(run.out);
+  ASSERT_EQ(materials.size(), 2u) << run.out;
+  EXPECT_NE(materials[0].find("m.csv, riga 1: sezione M: materiali.txt, riga 5: classe di calcestruzzo \\\"C99/99\\\" sconosciuta"),
+            std::string::npos) << materials[0];
+  EXPECT_EQ(jsonValue(materials[1], "exact_check"), "true");
+  writeFile(folder, "ancora.txt", "# again\nsezione M\nrettangolo 300 500\n");
+  run = batch("--sezioni materiali.txt --sezioni ancora.txt --format jsonl m.csv");
+  EXPECT_NE(run.out.find("la sezione M \xc3\xa8 definita in materiali.txt, riga 1 e di nuovo in ancora.txt, riga 2"),
+            std::string::npos) << run.out << run.err;
   // The report states the moment the resistances are along: |M| with its direction.
   EXPECT_EQ(batch("--sezioni sezioni.txt --report r.html azioni.csv").status, 2);
   const std::string report = readFile(folder + "/r.html");
@@ -960,7 +974,8 @@ TEST_F(BatchTest, APngOfASectionAsDrawnOrUnderACodeIsItsPicture) {
     const std::vector<std::string> lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
     for (size_t k = 0; k < 2; ++k)
-      EXPECT_NE(lines[k].find(std::string("impossibile disegnare il PNG: ") + said), std::string::npos) << lines[k];
+      EXPECT_NE(lines[k].find("azioni.csv, riga " + std::to_string(k + 1) + ": impossibile disegnare il PNG: " + said),
+                std::string::npos) << lines[k];
     EXPECT_NE(std::system(("test -e '" + folder + "/altri/azioni-1.png'").c_str()), 0);
     EXPECT_EQ(std::system(("test -z \"$(ls -A '" + folder + "/tmp')\"").c_str()), 0) << "scratch left in tmp/";
   }

@@ -165,6 +165,20 @@ TEST(SectionFile, FaultsNameTheFileAndTheLine) {
   const SectionFile sound = readText("sezione L\nrettangolo 100 100\nrettangolo 100 100 100 0\n"
                                      "foro rettangolo 20 20 100 0\nbarra 50 0 10\nbarra -50 50 8\n");
   EXPECT_EQ(sound.sections[0].problem, "");
+  // A core standing in a hollow pile's hole, with a hole of its own: both shapes' concrete, the bars in either.
+  const SectionFile core = readText("sezione C\ncerchio 1000 64\nforo cerchio 800 64\ncerchio 400 32 0 100\n"
+                                    "foro cerchio 200 16 0 100\nbarra 0 -50 20\nbarre cerchio 0 0 450 8 16\n");
+  ASSERT_EQ(core.sections[0].problem, "");
+  ASSERT_EQ(core.sections[0].geometry.shapes.size(), 2u);
+  EXPECT_EQ(core.sections[0].geometry.shapes[0].holes.size(), 1u);
+  EXPECT_EQ(core.sections[0].geometry.shapes[1].holes.size(), 1u);
+  auto polygonArea = [](double d, int sides) { return sides * d * d / 8 * std::sin(2 * std::numbers::pi / sides); };
+  EXPECT_NEAR(core.sections[0].area,
+              polygonArea(1000, 64) - polygonArea(800, 64) + polygonArea(400, 32) - polygonArea(200, 16), 1e-6);
+  EXPECT_NE(readText("sezione C\ncerchio 1000 64\nforo cerchio 800 64\ncerchio 400 32\nbarra 0 300 20\n")
+                .sections[0].problem.find("riga 5: barra in (0, 300) dentro un foro"), std::string::npos);
+  EXPECT_NE(readText("sezione C\ncerchio 1000 64\nforo cerchio 800 64\ncerchio 900 32\n")
+                .sections[0].problem.find("riga 4: la forma si sovrappone a un'altra"), std::string::npos);
   // At the edges of the ranges: a reference a few sizes away, a section 10 km wide, steel just under the concrete.
   for (const char* body : {"rettangolo 100 100\nriferimento 0 60000\n", "rettangolo 1e7 100\n",
                            "rettangolo 100 100 -9999999900 9999999900\nforo rettangolo 50 50 -9999999900 9999999900\n"

@@ -41,6 +41,26 @@ SectionOutcome materialsProblem(const SectionData& section, const MaterialChoice
   return {};
 }
 
+/// The line of the section file that gave the first of `columns` when the
+/// row left it to the section; 0 when none did.
+long long sectionMaterialLine(const NamedSection& drawn, const TableRow& row, const std::vector<std::string>& columns) {
+  for (const std::string& name : columns) {
+    const MaterialColumn* column = nullptr;
+    for (const MaterialColumn& c : materialColumns)
+      if (name == c.name) column = &c;
+    if (!column) continue;
+    const bool rowGives = column->text     ? !(row.materials.*column->text).empty()
+                          : column->number ? !std::isnan(row.materials.*column->number)
+                                           : row.codeGiven;
+    if (rowGives) continue;
+    long long line = 0;
+    for (const auto& [given, at] : drawn.materialLines)
+      if (given == name) line = at;  // the last one given is the one in force
+    if (line > 0) return line;
+  }
+  return 0;
+}
+
 }  // namespace
 
 SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, const MaterialChoice& choice,
@@ -126,5 +146,10 @@ SectionOutcome checkDrawnTableRow(BatchRecord& r, const TableRow& row, const std
   choice.code = runCode;
   overlayMaterials(choice, drawn->materials, drawn->codeGiven);
   overlayMaterials(choice, row.materials, row.codeGiven);
-  return checkDrawnRecord(r, row.section, *drawn, choice, cache, row.readNumbers, row.momentY);
+  SectionOutcome outcome = checkDrawnRecord(r, row.section, *drawn, choice, cache, row.readNumbers, row.momentY);
+  // A material the section file gave and the row did not: the problem is the file's line.
+  if (const long long line = sectionMaterialLine(*drawn, row, outcome.columns); line > 0 && !outcome.problem.empty())
+    r.error = recordPlace(r) + ": sezione " + drawn->name + ": " + drawn->source + ", riga " + std::to_string(line) +
+              ": " + outcome.problem;
+  return outcome;
 }

@@ -317,8 +317,15 @@ GeometryProblem geometryProblem(const SectionGeometry& given) {
       for (size_t k = 0; k < h; ++k)
         if (overlap(shape.holes[h], shape.holes[k], size, tolerance)) return {"il foro si sovrappone a un altro foro", si, hi};
     }
+    // A shape may stand in another's hole (a core in a hollow pile): the concrete of the two does not meet.
+    auto inAHoleOf = [&](const ConcreteShape& inner, const ConcreteShape& outer) {
+      return std::any_of(outer.holes.begin(), outer.holes.end(),
+                         [&](const Ring& hole) { return liesWithin(inner.outline, hole, size, tolerance); });
+    };
     for (size_t t = 0; t < s; ++t)
-      if (overlap(shape.outline, g.shapes[t].outline, size, tolerance)) return {"la forma si sovrappone a un'altra", si};
+      if (overlap(shape.outline, g.shapes[t].outline, size, tolerance) && !inAHoleOf(shape, g.shapes[t]) &&
+          !inAHoleOf(g.shapes[t], shape))
+        return {"la forma si sovrappone a un'altra", si};
     // Holes that take the whole shape leave no concrete: no resistance to speak of.
     double net = std::fabs(twiceSignedArea(shape.outline));
     const double gross = net;
@@ -331,14 +338,17 @@ GeometryProblem geometryProblem(const SectionGeometry& given) {
     const std::string which = "barra in " + pointText(bar.at, origin);
     if (!std::isfinite(bar.at.x) || !std::isfinite(bar.at.y)) return {"posizione della barra non finita", -1, -1, bi};
     if (!(bar.area > 0) || !std::isfinite(bar.area)) return {which + ": area non positiva", -1, -1, bi};
-    bool inConcrete = false, inHole = false;
+    // In the concrete: within a shape and in none of its holes (another shape may stand in one).
+    bool withinAnOutline = false, inConcrete = false;
     for (const ConcreteShape& shape : g.shapes) {
       if (place(shape.outline, bar.at, tolerance) == Placement::outside) continue;
-      inConcrete = true;
-      for (const Ring& hole : shape.holes) inHole = inHole || place(hole, bar.at, tolerance) == Placement::inside;
+      withinAnOutline = true;
+      inConcrete = inConcrete || std::none_of(shape.holes.begin(), shape.holes.end(), [&](const Ring& hole) {
+                     return place(hole, bar.at, tolerance) == Placement::inside;
+                   });
     }
-    if (!inConcrete) return {which + " fuori dal calcestruzzo", -1, -1, bi};
-    if (inHole) return {which + " dentro un foro", -1, -1, bi};
+    if (!withinAnOutline) return {which + " fuori dal calcestruzzo", -1, -1, bi};
+    if (!inConcrete) return {which + " dentro un foro", -1, -1, bi};
   }
   // More steel than concrete is a slip (a diameter typed for an area, or
   // mm for cm), never a section: the bar that takes it beyond is named.

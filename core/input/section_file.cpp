@@ -156,6 +156,7 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
     const std::string keyword = lowered(words[0]);
     if (keyword == "sezione") {
       NamedSection section;
+      section.source = place;
       section.line = number;
       section.name = LineReader::asUtf8(trimmed(content.substr(content.find(words[0]) + words[0].size())));
       if (section.name.empty()) section.problem = at(number) + "la sezione non ha nome";
@@ -264,6 +265,8 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
       } else {
         read.problem = "\"" + LineReader::asUtf8(words[1].substr(0, 40)) + "\" non \xc3\xa8 una norma (ammesse ntc2018, ec2)";
       }
+      // Where each was given: a problem with it names this line.
+      if (column && read.problem.empty()) section.materialLines.push_back({column->name, number});
     }
     if (problem.empty()) problem = read.problem;
     if (!problem.empty()) {
@@ -316,14 +319,22 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
       section.problem = at(section.line) + "la sezione non ha calcestruzzo (rettangolo, cerchio o poligono)";
       continue;
     }
-    // A hole belongs to the shape around its vertices' mean (the check says whether it stays inside).
+    // A hole belongs to the least shape around all its vertices (a core's
+    // hole to the core, not to the hollow pile the core stands in); else to
+    // the shape around their mean, or the last (the check says what is wrong).
     std::vector<std::vector<long long>> holeLines(section.geometry.shapes.size());
     for (auto& [ring, line] : kept.holes) {
       Point mean;
       for (Point p : ring) mean.x += p.x / static_cast<double>(ring.size()), mean.y += p.y / static_cast<double>(ring.size());
       size_t owner = section.geometry.shapes.size() - 1;
-      for (size_t k = 0; k < section.geometry.shapes.size(); ++k)
-        if (placeInRing(section.geometry.shapes[k].outline, mean) == Placement::inside) owner = k;
+      double ownerArea = INFINITY;
+      for (size_t k = 0; k < section.geometry.shapes.size(); ++k) {
+        const Ring& outline = section.geometry.shapes[k].outline;
+        const bool around = std::all_of(ring.begin(), ring.end(), [&](Point p) { return placeInRing(outline, p) != Placement::outside; });
+        const double area = std::fabs(twiceSignedArea(outline));
+        if (around && area < ownerArea) owner = k, ownerArea = area;
+        else if (ownerArea == INFINITY && placeInRing(outline, mean) == Placement::inside) owner = k;
+      }
       section.geometry.shapes[owner].holes.push_back(std::move(ring));
       holeLines[owner].push_back(line);
     }

@@ -25,6 +25,7 @@
 
 struct NamedSection {
   std::string name;
+  std::string source;  ///< the file it was read from, as named
   long long line = 0;  ///< where its "sezione" stands
   SectionGeometry geometry;
   std::vector<std::string> typedConcrete;  ///< its shapes' and holes' lines as typed (the first 64)
@@ -34,6 +35,7 @@ struct NamedSection {
   Point centroid;
   MaterialChoice materials;  ///< the section's own cells; `code` only when `codeGiven`
   bool codeGiven = false;
+  std::vector<std::pair<std::string, long long>> materialLines;  ///< each material column given, and its line
   /// "file, riga N: what is wrong" (Italian); every row that uses the section is an error.
   std::string problem;
 };

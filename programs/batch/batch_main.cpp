@@ -85,7 +85,6 @@ int main(int argc, char** argv) {
   app.add_option("--sezioni", options.sectionFiles,
                  "legge le sezioni disegnate (contorni, fori, barre) che la colonna sezione di una tabella nomina; "
                  "ripetibile")
-      ->expected(1)
       ->allow_extra_args(false)
       ->type_name("FILE");
   app.add_flag("--force", options.force, "sovrascrive i file che esistono gi\xc3\xa0");

@@ -347,10 +347,12 @@ void flushGroup(BatchState& s) {
     svg = domainSvg(sectionNameOf(first), exactBoundary(resistance.domain),
                     resistance.hasNodes ? &resistance.nodes : nullptr, actions);
   }
-  // The picture is every row's: a failure is in each of their records.
+  // The picture is every row's: a failure is in each of their records, each at its own row.
   auto failAll = [&](const std::string& error) {
+    const std::string place = recordPlace(first) + ": ";
+    const std::string what = error.rfind(place, 0) == 0 ? error.substr(place.size()) : error;
     for (PendingRecord& p : s.group)
-      if (p.record.error.empty()) p.record.error = error;
+      if (p.record.error.empty()) fail(p.record, what);
   };
   if (!s.options.svgFolder.empty()) {
     BatchRecord written = first;
@@ -753,7 +755,10 @@ int runBatch(const BatchOptions& options) {
     for (NamedSection& section : read.sections) {
       const auto [earlier, fresh] = drawnNames.insert({section.name, s.drawnSections.size()});
       if (!fresh) {
-        const std::string again = "la sezione " + section.name + " \xc3\xa8 definita in pi\xc3\xb9 file --sezioni";
+        const NamedSection& first = s.drawnSections[earlier->second];
+        const std::string again = "la sezione " + section.name + " \xc3\xa8 definita in " + first.source + ", riga " +
+                                  std::to_string(first.line) + " e di nuovo in " + section.source + ", riga " +
+                                  std::to_string(section.line);
         s.drawnSections[earlier->second].problem = section.problem = again;
       }
       s.drawnSections.push_back(std::move(section));
