@@ -203,6 +203,25 @@ TEST(SectionFile, SizesAreBounded) {
   EXPECT_NE(readText(bars).sections[0].problem.find("oltre 10000 barre"), std::string::npos);
   EXPECT_NE(readText("sezione X\n" + std::string(70000, 'x') + "\n").sections[0].problem.find("riga di oltre"),
             std::string::npos);
+  // A file's bars together: a megabyte of "barre" lines must not take gigabytes.
+  std::string many_bars;
+  for (int s = 0; s < 14; ++s) {
+    many_bars += "sezione B" + std::to_string(s) + "\nrettangolo 20000 20000\n";
+    for (int k = 0; k < 10; ++k) many_bars += "barre linea -9000 " + std::to_string(-9000 + 1000 * k) + " 9000 " + std::to_string(-9000 + 1000 * k) + " 1000 1\n";
+  }
+  const SectionFile full = readText(many_bars);
+  EXPECT_EQ(full.sections[12].problem, "");
+  EXPECT_NE(full.sections[13].problem.find("riga 160: oltre 131072 barre nel file"), std::string::npos) << full.sections[13].problem;
+  EXPECT_TRUE(full.sections[13].geometry.bars.empty());
+  // A polygon exported point by point along its edges: the same concrete, its corners alone.
+  std::string edges = "sezione E\npoligono";
+  for (int k = 0; k < 100; ++k) edges += " " + std::to_string(4 * k) + " 0";
+  for (int k = 0; k < 100; ++k) edges += " 400 " + std::to_string(6 * k);
+  edges += " 400 600 200 600 0 600 0 300\n";
+  const NamedSection merged = readText(edges).sections[0];
+  ASSERT_EQ(merged.problem, "");
+  EXPECT_EQ(merged.geometry.shapes[0].outline.size(), 4u);
+  EXPECT_DOUBLE_EQ(merged.area, 240000);
 }
 
 }  // namespace

@@ -272,6 +272,12 @@ SectionGeometry aboutFirstVertex(const SectionGeometry& given, Point& origin, do
   return g;
 }
 
+/// How far from a line a point may lie and still be on it: far below what
+/// anyone types, and above the rounding of coordinates as stored far from the origin.
+double toleranceOf(double size, double largestCoordinate) {
+  return std::max(flatness(size), 16 * std::numeric_limits<double>::epsilon() * largestCoordinate);
+}
+
 bool isOutOfRange(Point p) { return !(std::fabs(p.x) <= largestSectionCoordinate && std::fabs(p.y) <= largestSectionCoordinate); }
 
 }  // namespace
@@ -295,8 +301,7 @@ GeometryProblem geometryProblem(const SectionGeometry& given) {
   Point origin;
   const SectionGeometry g = aboutFirstVertex(given, origin, largestCoordinate);
   const double size = sizeOf(g);
-  // Far below what anyone types, and above the rounding of coordinates as stored far from the origin.
-  const double tolerance = std::max(flatness(size), 16 * std::numeric_limits<double>::epsilon() * largestCoordinate);
+  const double tolerance = toleranceOf(size, largestCoordinate);
   // The section's extent, shape by shape: the first that takes it beyond the limit is named.
   double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
   for (size_t s = 0; s < g.shapes.size(); ++s) {
@@ -373,4 +378,51 @@ GeometryProblem geometryProblem(const SectionGeometry& given) {
         return {"due barre nello stesso punto " + pointText(g.bars[order[k]].at, origin), -1, -1,
                 static_cast<int>(std::max(order[k], order[m]))};
   return {};
+}
+
+namespace {
+
+/// The ring less every vertex that lies on the straight line between its
+/// neighbours, within `tolerance`; `moved` the same ring about the section's
+/// first vertex, where the tolerance is measured.
+Ring withoutStraightVertices(const Ring& ring, const Ring& moved, double tolerance) {
+  auto straight = [&](size_t a, size_t b, size_t c) {
+    const Point pa = moved[a], pb = moved[b], pc = moved[c];
+    return side(pa, pc, pb, tolerance) == 0 && (pa.x - pb.x) * (pc.x - pb.x) + (pa.y - pb.y) * (pc.y - pb.y) < 0;
+  };
+  std::vector<size_t> kept;
+  for (size_t k = 0; k < ring.size(); ++k) {
+    while (kept.size() >= 2 && straight(kept[kept.size() - 2], kept.back(), k)) kept.pop_back();
+    kept.push_back(k);
+  }
+  // Round the join of the last vertex and the first.
+  for (bool changed = true; changed && kept.size() > 3;) {
+    changed = false;
+    if (straight(kept[kept.size() - 2], kept.back(), kept.front())) {
+      kept.pop_back();
+      changed = true;
+    } else if (straight(kept.back(), kept[0], kept[1])) {
+      kept.erase(kept.begin());
+      changed = true;
+    }
+  }
+  Ring out;
+  for (size_t k : kept) out.push_back(ring[k]);
+  return out;
+}
+
+}  // namespace
+
+SectionGeometry withoutStraightVertices(const SectionGeometry& given) {
+  double largestCoordinate = 0;
+  Point origin;
+  const SectionGeometry moved = aboutFirstVertex(given, origin, largestCoordinate);
+  const double tolerance = toleranceOf(sizeOf(moved), largestCoordinate);
+  SectionGeometry g = given;
+  for (size_t s = 0; s < g.shapes.size(); ++s) {
+    g.shapes[s].outline = withoutStraightVertices(given.shapes[s].outline, moved.shapes[s].outline, tolerance);
+    for (size_t h = 0; h < g.shapes[s].holes.size(); ++h)
+      g.shapes[s].holes[h] = withoutStraightVertices(given.shapes[s].holes[h], moved.shapes[s].holes[h], tolerance);
+  }
+  return g;
 }

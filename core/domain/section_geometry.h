@@ -67,3 +67,7 @@ struct GeometryProblem {
   int shape = -1, hole = -1, bar = -1;
 };
 GeometryProblem geometryProblem(const SectionGeometry& geometry);
+
+/// The geometry less the vertices that lie on a straight edge (within the
+/// checks' tolerance): the same concrete, fewer edges to integrate.
+SectionGeometry withoutStraightVertices(const SectionGeometry& geometry);

@@ -143,6 +143,7 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
   const std::string place(fileName);
   auto at = [&](long long line) { return place + ", riga " + std::to_string(line) + ": "; };
   std::vector<SectionLines> lines;
+  size_t fileBars = 0;
   std::string text;
   bool tooLong = false;
   long long number = 0;
@@ -172,6 +173,7 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
     NamedSection& section = file.sections.back();
     SectionLines& kept = lines.back();
     if (!section.problem.empty()) continue;  // the first problem names the section's
+    const size_t barsBefore = section.geometry.bars.size();
     if (tooLong) {
       section.problem = at(number) + "riga di oltre " + std::to_string(longestLine) + " byte";
       continue;
@@ -268,9 +270,16 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
       // Where each was given: a problem with it names this line.
       if (column && read.problem.empty()) section.materialLines.push_back({column->name, number});
     }
+    // A section that cannot be checked keeps its problem alone: memory stays with the sound ones.
+    auto dropGeometry = [&] {
+      section.geometry = SectionGeometry{};
+      section.typedConcrete.clear();
+      kept = SectionLines{};
+    };
     if (problem.empty()) problem = read.problem;
     if (!problem.empty()) {
       section.problem = at(number) + problem;
+      dropGeometry();
       continue;
     }
     // The concrete as typed, for the report: "cerchio 800 64" says more than 64 vertices.
@@ -288,10 +297,14 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
         kept.shapes.push_back(number);
       }
     }
+    fileBars += section.geometry.bars.size() - barsBefore;
     if (kept.vertices > mostSectionVertices)
       section.problem = at(number) + "oltre " + std::to_string(mostSectionVertices) + " vertici nella sezione";
     else if (section.geometry.bars.size() > mostSectionBars)
       section.problem = at(number) + "oltre " + std::to_string(mostSectionBars) + " barre nella sezione";
+    else if (fileBars > mostFileBars)
+      section.problem = at(number) + "oltre " + std::to_string(mostFileBars) + " barre nel file";
+    if (!section.problem.empty()) dropGeometry();
   }
   if (!in.failure.empty()) file.problem = place + ": errore di lettura: " + in.failure;
 
@@ -347,6 +360,8 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
       section.problem = at(line) + problem.what;
       continue;
     }
+    // Vertices along a straight edge (a polygon exported point by point) only slow every plane's integration.
+    section.geometry = withoutStraightVertices(section.geometry);
     const AreaAndCentroid gross = concreteAreaAndCentroid(section.geometry);
     section.area = gross.area;
     section.centroid = gross.centroid;

@@ -51,6 +51,9 @@ constexpr size_t mostSectionVertices = 4096;
 constexpr size_t mostSectionBars = 10000;
 constexpr int mostCircleSides = 1024;
 constexpr size_t mostFileVertices = 1 << 16;
+/// A line of "barre" makes up to a thousand bars of 30 bytes: a file's bars
+/// are bounded, or a megabyte of text would take gigabytes.
+constexpr size_t mostFileBars = 1 << 17;
 /// How far from the centroid the reference point may lie, in the section's
 /// own size (its farthest vertex from the centroid): farther, the moments'
 /// own digits would drown in N times the distance.
