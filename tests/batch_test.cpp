@@ -918,8 +918,8 @@ TEST_F(BatchTest, SectionsAsDrawnWithMomentsAboutBothAxes) {
   // The report states the moment the resistances are along: |M| with its direction.
   EXPECT_EQ(batch("--sezioni sezioni.txt --report r.html azioni.csv").status, 2);
   const std::string report = readFile(folder + "/r.html");
-  EXPECT_NE(report.find("<td class=\"n\">388,65 (&alpha; 90,0&deg;)</td>"), std::string::npos);
-  EXPECT_NE(report.find("<td class=\"n\">339,68 (&alpha; 225,0&deg;)</td>"), std::string::npos);
+  EXPECT_NE(report.find("<td class=\"n\">388,65 (lungo &alpha; 90,0&deg;)</td>"), std::string::npos);
+  EXPECT_NE(report.find("<td class=\"n\">339,68 (lungo &alpha; 225,0&deg;)</td>"), std::string::npos);
   // A section file that does not open, and a run without one: unchanged keys.
   EXPECT_EQ(batch("--sezioni manca.txt trave.txt").status, 2);
   EXPECT_EQ(batch("--format jsonl trave.txt").out.find("\"sezione\""), std::string::npos);

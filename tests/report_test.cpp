@@ -179,25 +179,46 @@ std::string chromium(const std::string& profile, const std::string& arguments) {
          "--disable-dev-shm-usage --user-data-dir='" + profile + "/profilo' " + arguments + " 2>/dev/null";
 }
 
-/// Every word box of a PDF (pdftotext -bbox) inside its page; the count of words.
+/// Every word box of a PDF (pdftotext -bbox) inside its page and on no
+/// other word (text drawn over a number hides its sign); the count of words.
 int expectWordsOnTheirPages(const std::string& bboxes, const std::string& pdf) {
   auto attribute = [](const std::string& tag, const char* name) {
     const size_t at = tag.find(std::string(" ") + name + "=\"");
     return at == std::string::npos ? NAN : std::stod(tag.substr(at + std::strlen(name) + 3));
+  };
+  struct Word {
+    double x0, y0, x1, y1;
+    std::string text;
+  };
+  std::vector<Word> page;
+  // Boxes of neighbouring glyphs may touch and a subscript tuck under its letter: a point of overlap is allowed.
+  auto expectApart = [&] {
+    for (size_t i = 0; i < page.size(); ++i)
+      for (size_t k = i + 1; k < page.size(); ++k) {
+        const Word &a = page[i], &b = page[k];
+        const double across = std::min(a.x1, b.x1) - std::max(a.x0, b.x0), down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+        EXPECT_FALSE(across > 1 && down > 1) << pdf << ": \"" << a.text << "\" drawn over \"" << b.text << "\"";
+      }
+    page.clear();
   };
   double pageWidth = 0, pageHeight = 0;
   int words = 0;
   for (size_t at = 0; (at = bboxes.find('<', at)) != std::string::npos; ++at) {
     const std::string tag = bboxes.substr(at, bboxes.find('>', at) - at);
     if (tag.rfind("<page ", 0) == 0) {
+      expectApart();
       pageWidth = attribute(tag, "width"), pageHeight = attribute(tag, "height");
     } else if (tag.rfind("<word ", 0) == 0) {
       ++words;
       EXPECT_TRUE(attribute(tag, "xMin") >= 0 && attribute(tag, "yMin") >= 0 && attribute(tag, "xMax") <= pageWidth &&
                   attribute(tag, "yMax") <= pageHeight)
           << pdf << ": " << tag << " on a page of " << pageWidth << " x " << pageHeight;
+      const size_t close = bboxes.find('<', at + tag.size());
+      page.push_back({attribute(tag, "xMin"), attribute(tag, "yMin"), attribute(tag, "xMax"), attribute(tag, "yMax"),
+                      bboxes.substr(at + tag.size() + 1, close - at - tag.size() - 1)});
     }
   }
+  expectApart();
   return words;
 }
 
@@ -385,9 +406,10 @@ TEST_F(BrowserTest, ADrawnSectionsPictureAndPage) {
   const double actions[][3] = {{-1000, 150, 0}, {-1000, 140, 40}, {-1000, -100, 100}, {-1000, 0, -160},
                                {-2500, 120, 120}, {-2500, 125, 118}, {-2500, -200, -20}, {-300, 60, 60},
                                {-300, 200, 0}, {-300, -10, 230}, {200, 40, -40}, {-3700, 10, 10}};
+  // A long name before a negative N: the name wraps, never over the number's sign.
   for (const auto& a : actions)
-    rows += "Pilastro quadrato del piano terra, fila A, campata tra gli assi 3 e 4 del progetto esecutivo;comb;Q;" +
-            std::to_string(a[0]) + ";" + std::to_string(a[1]) + ";" + std::to_string(a[2]) + "\n";
+    rows += "Pilastro quadrato del piano terra, fila A, campata tra gli assi 3 e 4 del progetto esecutivo;"
+            "P12 piede - SLV1 +Ex+0,3Ey;Q;" + std::to_string(a[0]) + ";" + std::to_string(a[1]) + ";" + std::to_string(a[2]) + "\n";
   writeFile(folder, "azioni.csv", rows);
   ASSERT_LE(batch("--sezioni sezioni.txt --svg svg --report p.html --pdf p.pdf azioni.csv"), 1);
   const std::string svg = readFile(folder + "/svg/azioni-1.svg");
@@ -411,16 +433,25 @@ TEST_F(BrowserTest, ADrawnSectionsPictureAndPage) {
   EXPECT_GT(expectWordsOnTheirPages(bboxes, "p.pdf"), 100);
   int pages = 0;
   for (size_t k = 0; (k = bboxes.find("<page ", k)) != std::string::npos; ++k) ++pages;
-  // The section's page is the last sheet, whole: its picture, data and all twelve rows.
+  // The section's pages are the last two sheets: the picture the page's full
+  // width (its 10-unit text at 6 pt at least), then its data and all twelve rows.
   auto pageText = [&](int page) {
     return run("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + folder + "/p.pdf' -").first;
   };
-  const std::string last = pageText(pages), before = pageText(pages - 1);
+  ASSERT_GE(pages, 3);
+  const std::string last = pageText(pages - 1) + pageText(pages), before = pageText(pages - 2);
   for (const char* words : {"Geometria della sezione", "rettangolo 400 400", "NTC 2018", "pivot", "asse", "Barre",
-                            "Combinazioni (stato", "315,0"})
+                            "Combinazioni: M", "315,0", "Q \xe2\x80\x93 Pilastro quadrato"})
     EXPECT_NE(last.find(words), std::string::npos) << words;
   EXPECT_EQ(before.find("Geometria della sezione"), std::string::npos);
-  EXPECT_EQ(before.find("Combinazioni (stato"), std::string::npos);
+  EXPECT_EQ(before.find("Combinazioni: M"), std::string::npos);
+  // The picture's "Mx-My a NEd" (12 units high in 800) measured on paper: 12/800 of 180 mm is 7.7 pt.
+  for (size_t at = bboxes.find(">Mx-My<"); at != std::string::npos; at = std::string::npos) {
+    const size_t open = bboxes.rfind("<word ", at);
+    const std::string tag = bboxes.substr(open, at - open);
+    auto value = [&](const char* name) { return std::stod(tag.substr(tag.find(std::string(name) + "=\"") + std::strlen(name) + 2)); };
+    EXPECT_GT(value("yMax") - value("yMin"), 7.0) << tag;
+  }
 }
 
 /// How many pixels of the screenshot are within `tolerance` of the colour.

@@ -116,6 +116,7 @@ SectionOutcome checkDrawnRecord(BatchRecord& r, const SectionData& section, cons
     resistance->drawn = std::make_shared<const BiaxialDomain>(
         prepareBiaxialDomain(drawn.geometry, drawn.reference, materials.used.model));
     resistance->drawnConcrete = drawn.typedConcrete;
+    resistance->drawnReferenceGiven = drawn.referenceGiven;
     cache = {resistance, drawn.name, materials.used.model};
     outcome.freshResistance = true;
   }

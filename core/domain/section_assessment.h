@@ -33,6 +33,7 @@ struct SectionResistance {
   /// A section from a section file: its N-Mx-My domain instead of the rectangle's (`domain` unused).
   std::shared_ptr<const BiaxialDomain> drawn;
   std::vector<std::string> drawnConcrete;  ///< its concrete's lines as the section file typed them
+  bool drawnReferenceGiven = false;        ///< its file names the point moments are taken about
 };
 
 /// The design moment's direction α [rad] from +Mx, 0 to 2π: (Mx, My) =

@@ -132,7 +132,10 @@ std::string fixedNumber(double value, int decimals) {
   char buffer[64];
   auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   if (error != std::errc()) return {};
-  return std::string(buffer, end);
+  std::string text(buffer, end);
+  // A value that rounds to zero has no sign to show: "-0.0" reads as a tension or a hogging moment that is not there.
+  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
 }
 
 std::string shortestNumber(double value) {
@@ -380,6 +383,15 @@ std::string fittedPlace(const BatchRecord& r) {
   return fitted("\xe2\x80\xa6" + source.substr(start) + row, sourceWidth);
 }
 
+ShownMoments shownMomentsOf(const BatchRecord& r) {
+  const MomentRange& m = r.check.exact.moments;
+  if (r.drawnSection.empty()) return {r.mEd, m.lowest, m.highest, false};
+  if (r.myEd != 0) return {portableHypot(r.mEd, r.myEd), m.lowest, m.highest, true};
+  // Along α = 180° the resistances are of −Mx: MRd+ there is the hogging one.
+  if (r.mEd < 0) return {r.mEd, -m.highest, -m.lowest, false};
+  return {r.mEd, m.lowest, m.highest, false};
+}
+
 std::string textLine(const BatchRecord& r) {
   std::string out = fittedPlace(r) + " " + fitted(printableText(r.project), projectWidth) + " ";
   auto number = [&](double v, bool known, int decimals, size_t width) {
@@ -387,19 +399,20 @@ std::string textLine(const BatchRecord& r) {
     out += ' ';
   };
   number(r.nEd, r.hasActions, 2, numberWidth);
-  // A drawn section's moment along its own direction, which MRd± are along.
   const bool drawn = !r.drawnSection.empty();
-  number(drawn ? portableHypot(r.mEd, r.myEd) : r.mEd, r.hasActions, 2, numberWidth);
+  const ShownMoments shown = shownMomentsOf(r);
+  number(shown.design, r.hasActions, 2, numberWidth);
   const bool moments = r.resistance && r.check.exact.moments.exists;
-  number(r.check.exact.moments.lowest, moments, 2, numberWidth);
-  number(r.check.exact.moments.highest, moments, 2, numberWidth);
+  number(shown.lowest, moments, 2, numberWidth);
+  number(shown.highest, moments, 2, numberWidth);
   number(r.check.exact.utilisation, r.resistance != nullptr, 3, utilisationWidth);
   out += ' ';
   out += verdictWords(verdictOf(r)).table;
   if (r.materialsShown && r.materials) out += "  [" + materialsSummary(*r.materials) + "]";
+  // With My the moments printed are |M| and MRd± along α: said beside them.
   if (drawn && r.hasActions)
     out += "  {" + printableText(r.drawnSection) + ": Mx " + fixed(r.mEd, 2) + ", My " + fixed(r.myEd, 2) +
-           (std::isnan(r.alphaEd) ? std::string() : ", \xce\xb1 " + fixed(r.alphaEd, 1) + "\xc2\xb0") + "}";
+           (shown.alongAlpha ? "; MEd e MRd lungo \xce\xb1 " + fixed(r.alphaEd, 1) + "\xc2\xb0" : std::string()) + "}";
   out += '\n';
   return out;
 }
@@ -428,5 +441,5 @@ ActionPoint actionPointOf(const BatchRecord& r, bool numbered) {
 }
 
 DrawnActionPoint drawnActionPointOf(const BatchRecord& r) {
-  return {r.nEd, r.mEd, r.myEd, r.check.verified, std::to_string(r.row)};
+  return {r.nEd, r.mEd, r.myEd, r.check.verified, std::to_string(r.row), r.check.exact.utilisation};
 }

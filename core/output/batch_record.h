@@ -26,8 +26,9 @@ const VerdictWords& verdictWords(Verdict verdict);
 /// The shortest text that reads back to the same double; empty when not finite.
 std::string shortestNumber(double value);
 
-/// `value` with `decimals` decimals; empty when it is not finite or has more
-/// than 60 digits (each output says that its own way).
+/// `value` with `decimals` decimals, without a sign where it rounds to zero;
+/// empty when it is not finite or has more than 60 digits (each output says
+/// that its own way).
 std::string fixedNumber(double value, int decimals);
 
 /// A text field that a spreadsheet would take for a formula (it starts with
@@ -46,6 +47,17 @@ void appendJsonString(std::string& out, std::string_view text);
 
 /// One JSON object and a line feed.
 std::string jsonLine(const BatchRecord& record);
+
+/// The moments as the text line, the report and the page print them: a
+/// rectangle's M and MRd±; a section as drawn with no My, its signed Mx and
+/// its MRd± as values of Mx (the resistances along α = 180° turned back), as
+/// for a rectangle; with My, |M| and MRd± along α. MRd± only where
+/// `check.exact.moments` exists.
+struct ShownMoments {
+  double design = 0, lowest = 0, highest = 0;
+  bool alongAlpha = false;
+};
+ShownMoments shownMomentsOf(const BatchRecord& record);
 
 std::string textHeader();
 std::string textLine(const BatchRecord& record);

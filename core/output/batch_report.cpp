@@ -50,10 +50,13 @@ table.combinazioni th, table.combinazioni td { padding: .1em .3em; }
   .columns { gap: 1em; }
   .section { break-before: page; page-break-before: always; margin-top: 0; }
   .figura svg { max-height: 112mm; }
-  /* A drawn section's page with twelve combinations on one sheet. */
+  /* A drawn section's picture the page's full width, its smallest text 6 pt
+     on paper; its tables after it, the numbers on one line, a long name wrapped. */
   .sezione-da-file { font-size: 7.5pt; }
-  .sezione-da-file .figura svg { max-height: 92mm; }
+  .sezione-da-file .figura-sezione svg { max-height: none; max-width: none; width: 180mm; flex: 0 0 auto; }
+  .sezione-da-file .figura-sezione { break-inside: avoid; }
   .sezione-da-file table.combinazioni td { white-space: nowrap; padding: 0 .3em; }
+  .sezione-da-file table.combinazioni td.nome { white-space: normal; min-width: 8em; }
   .sezione-da-file th, .sezione-da-file td { padding-top: 0; padding-bottom: 0; }
 }
 )";
@@ -103,12 +106,11 @@ void appendRow(std::string& out, std::string_view label, std::string_view value,
   out += "</td></tr>\n";
 }
 
-/// MEd as a record's MRd± are along: a rectangle's M; a drawn section's |M|
-/// with its direction, which the resistances are along.
+/// MEd as the printed MRd± are: a rectangle's M, a drawn section's signed Mx
+/// where it has no My, else |M| along its direction α.
 std::string designMoment(const BatchRecord& r) {
-  if (r.drawnSection.empty()) return number(r.mEd, 2);
-  return number(portableHypot(r.mEd, r.myEd), 2) +
-         (std::isnan(r.alphaEd) ? std::string() : " (&alpha; " + number(r.alphaEd, 1) + "&deg;)");
+  const ShownMoments shown = shownMomentsOf(r);
+  return number(shown.design, 2) + (shown.alongAlpha ? " (lungo &alpha; " + number(r.alphaEd, 1) + "&deg;)" : "");
 }
 
 /// Where a moment is taken about, said wherever moments are.
@@ -122,10 +124,12 @@ std::string dataTable(const ReportEntry& e, bool withLabel = true) {
   if (withLabel && !e.record->label.empty()) appendRow(out, "Combinazione", typed(e.record->label), "");
   for (int k = 0; k < sectionFieldCount; ++k) {
     const SectionField& field = sectionFields[k];
-    // What the row did not give stays blank, never a 0 that was not typed;
-    // a table has no plot scales.
+    // What the row did not give stays blank, never a 0 that was not typed; a
+    // table has no plot scales, and a code's section no fyk, Rck, εcu, εsu, kc.
     const bool shown = (e.readNumbers >> k & 1u) && !(isTableRow(*e.record) && !field.column);
-    appendRow(out, field.label, shown ? exact(s.*field.member) : none, field.unit);
+    const bool codes = e.record->materials && e.record->materials->code != DesignCode::file;
+    if (shown || !(codes || (isTableRow(*e.record) && !field.column)))
+      appendRow(out, field.label, shown ? exact(s.*field.member) : none, field.unit);
   }
   // A drawn section's second moment, where the actions are shown.
   const bool actionsShown = std::any_of(std::begin(sectionFields), std::end(sectionFields), [&](const SectionField& f) {
@@ -371,10 +375,18 @@ void noteMaterials(std::vector<std::string>& described, const BatchRecord& r) {
     described.push_back("e altri modelli: i materiali di ogni sezione nella sua pagina");
 }
 
+void noteScope(ReportScope& scope, const BatchRecord& r) {
+  scope.drawn |= !r.drawnSection.empty();
+  scope.references |= r.resistance && r.resistance->drawnReferenceGiven;
+  scope.fileParameters |= r.materials && r.materials->code == DesignCode::file;
+}
+
 std::string reportBeginning(std::string_view date, std::string_view version, const BatchCounts& c,
-                            const std::vector<std::string>& materials, std::string_view project) {
-  std::string out = "<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n"
-                    "<title>Verifica a presso-flessione retta - dominio N-M</title>\n<style>";
+                            const std::vector<std::string>& materials, std::string_view project,
+                            const ReportScope& scope) {
+  const std::string title = scope.drawn ? "Verifica a presso-flessione deviata (N, Mx, My)" : "Verifica a presso-flessione retta";
+  std::string out = "<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
+                    (scope.drawn ? " - dominio esatto" : " - dominio N-M") + "</title>\n<style>";
   out += styleSheet;
   // The printed page's own header and footer: the browser's are not needed.
   const std::string day(date.substr(0, date.find(' ')));
@@ -382,7 +394,8 @@ std::string reportBeginning(std::string_view date, std::string_view version, con
          "  @top-left { content: " + cssString(headerText(project)) + "; font: 8pt sans-serif; color: #444; }\n"
          "  @top-right { content: " + cssString(day) + "; font: 8pt sans-serif; color: #444; }\n"
          "  @bottom-center { content: \"Pagina \" counter(page) \" di \" counter(pages); font: 8pt sans-serif; }\n}\n";
-  out += "</style>\n</head>\n<body>\n<header>\n<h1>Verifica a presso-flessione retta &ndash; dominio N-M esatto</h1>\n";
+  out += "</style>\n</head>\n<body>\n<header>\n<h1>" + title +
+         (scope.drawn ? " &ndash; dominio esatto N-M<sub>x</sub>-M<sub>y</sub>" : " &ndash; dominio N-M esatto") + "</h1>\n";
   out += "<p class=\"meta\">Data: " + escapedForMarkup(date) + " &middot; Programma: " + escapedForMarkup(version) +
          "<br>Sezioni: " + std::to_string(c.verified + c.notVerified + c.errors) +
          " &middot; <span class=\"verificata\">verificate " + std::to_string(c.verified) +
@@ -394,15 +407,32 @@ std::string reportBeginning(std::string_view date, std::string_view version, con
   out += "<div class=\"criteri\"><strong>Materiali</strong> (quelli con cui ogni sezione \xc3\xa8 stata verificata):<ul>\n";
   for (const std::string& m : materials) out += "<li>" + m + "</li>\n";
   if (materials.empty()) out += "<li>" + std::string(none) + "</li>\n";
-  out += "</ul>\n<strong>Convenzioni:</strong> N positivo di trazione, M positivo con le fibre inferiori tese; " +
-         std::string(momentReference) +
+  out += "</ul>\n<strong>Ipotesi:</strong> stato limite ultimo per presso-flessione (NTC 2018 \xc2\xa7" "4.1.2.3.4.2, EC2 6.1): "
+         "sezioni piane, calcestruzzo non reagente a trazione, aderenza perfetta; calcestruzzo lordo (le barre non sono "
+         "dedotte)" +
+         std::string(scope.drawn ? "; un cerchio di una sezione da file &egrave; il poligono regolare inscritto con i lati indicati" : "") +
+         ".<br><strong>Convenzioni:</strong> N positivo di trazione, M positivo con le fibre inferiori tese" +
+         (scope.drawn ? "; nelle sezioni da file M<sub>x</sub> positivo comprime le fibre a y positiva (come M: fibre "
+                        "inferiori tese), M<sub>y</sub> positivo tende le fibre a x positiva, &alpha; &egrave; la direzione "
+                        "del momento (M<sub>x</sub>, M<sub>y</sub>) da +M<sub>x</sub> verso +M<sub>y</sub>; con M<sub>y,Ed</sub> = 0 "
+                        "M<sub>Ed</sub> e M<sub>Rd&plusmn;</sub> sono valori di M<sub>x</sub> con il loro segno, con M<sub>y,Ed</sub> "
+                        "&ne; 0 sono |M| e le resistenze lungo &alpha;"
+                      : "") +
+         "; " + (scope.references ? std::string(momentReference) + ", o al punto di riferimento che una sezione da file indica "
+                                    "(nella sua pagina)"
+                                  : std::string(momentReference)) +
          "; N in kN, M in kN&middot;m, lunghezze in mm, tensioni in MPa.<br><strong>Verifica:</strong> &eta; &egrave; il "
-         "rapporto fra la distanza dall'origine del punto (N<sub>Ed</sub>, M<sub>Ed</sub>) e quella del punto in cui la "
+         "rapporto fra la distanza dall'origine del punto (N<sub>Ed</sub>, M<sub>Ed</sub>" +
+         (scope.drawn ? "; per le sezioni da file N<sub>Ed</sub>, M<sub>x,Ed</sub>, M<sub>y,Ed</sub>" : "") +
+         ") e quella del punto in cui la "
          "semiretta dall'origine esce per la prima volta dal dominio esatto; la sezione &egrave; verificata se &eta; &le; 1, "
          "N<sub>Rd,min</sub> &le; N<sub>Ed</sub> &le; N<sub>Rd,max</sub> e M<sub>Rd&minus;</sub> &le; M<sub>Ed</sub> &le; "
          "M<sub>Rd+</sub>. Un punto che dista dal contorno meno di 10<sup>&minus;12</sup> del massimo |N| e del massimo |M| "
-         "del dominio conta come sul contorno (la precisione del calcolo del contorno). La verifica ai 12 nodi (solo con i "
-         "parametri del file di dati) &egrave; secondaria: governa il dominio esatto.</div>\n";
+         "del dominio conta come sul contorno (la precisione del calcolo del contorno)." +
+         (scope.fileParameters ? " La verifica ai 12 nodi (solo con i parametri del file di dati) &egrave; secondaria: governa "
+                                 "il dominio esatto."
+                               : "") +
+         "</div>\n";
   out += "<table class=\"riepilogo\">\n<thead><tr><th>#</th><th>Sorgente</th><th>Progetto</th>"
          "<th>N<sub>Ed</sub> [kN]</th><th>M<sub>Ed</sub> [kN&middot;m]</th><th>M<sub>Rd&minus;</sub> [kN&middot;m]</th>"
          "<th>M<sub>Rd+</sub> [kN&middot;m]</th><th>&eta;</th><th>Esito</th></tr></thead>\n<tbody>\n";
@@ -418,10 +448,11 @@ std::string reportSummaryRow(const ReportEntry& e, long long index) {
                     "</td><td class=\"nome\">" +
                     typed(sectionNameOf(r)) + (r.label.empty() ? "" : "<br><small>" + typed(r.label) + "</small>") +
                     "</td>";
+  const ShownMoments shown = shownMomentsOf(r);
   out += "<td class=\"n\">" + (r.hasActions ? number(r.nEd, 2) : none) + "</td>";
   out += "<td class=\"n\">" + (r.hasActions ? designMoment(r) : none) + "</td>";
-  out += "<td class=\"n\">" + (moments ? number(r.check.exact.moments.lowest, 2) : none) + "</td>";
-  out += "<td class=\"n\">" + (moments ? number(r.check.exact.moments.highest, 2) : none) + "</td>";
+  out += "<td class=\"n\">" + (moments ? number(shown.lowest, 2) : none) + "</td>";
+  out += "<td class=\"n\">" + (moments ? number(shown.highest, 2) : none) + "</td>";
   out += "<td class=\"n\">" + (checked ? number(r.check.exact.utilisation, 3) : none) + "</td>";
   out += std::string("<td class=\"") + verdictWords(v).cssClass + "\">" + verdictWords(v).text + "</td></tr>\n";
   return out;
@@ -439,8 +470,13 @@ std::string combinationsHeading(const std::vector<ReportEntry>& entries, long lo
   const long long count = static_cast<long long>(entries.size());
   long long verified = 0;
   for (const ReportEntry& e : entries) verified += verdictOf(*e.record) == Verdict::verified;
+  // A section from a file by its own name, the project beside it.
+  const std::string name = first.drawnSection.empty() ? typed(sectionNameOf(first))
+                           : typed(first.drawnSection) + (sectionNameOf(first).empty() || sectionNameOf(first) == first.drawnSection
+                                                              ? std::string()
+                                                              : " &ndash; " + typed(sectionNameOf(first)));
   return "<h2>" + std::to_string(firstIndex) + (count > 1 ? "&ndash;" + std::to_string(firstIndex + count - 1) : "") +
-         ". " + typed(sectionNameOf(first)) + " <small>(" + escapedForMarkup(neutralisedFormula(first.source)) +
+         ". " + name + " <small>(" + escapedForMarkup(neutralisedFormula(first.source)) +
          ", righe " + std::to_string(first.row) + "&ndash;" + std::to_string(last.row) + ")</small> <span class=\"" +
          (verified == count ? "verificata" : "non-verificata") + "\">" + std::to_string(verified) + " di " +
          std::to_string(count) + (count == 1 ? " combinazione verificata" : " combinazioni verificate") + "</span></h2>\n";
@@ -507,13 +543,15 @@ std::string drawnReportSection(const std::vector<ReportEntry>& entries, long lon
   out += "</div>\n<div>\n";
   if (first.materials) out += materialsTable(*first.materials);
   out += "</div>\n</div>\n" + drawnBarsList(first);
-  out += "<table class=\"combinazioni\"><caption>Combinazioni (stato di deformazione a rottura dove M<sub>Rd</sub> "
-         "&egrave; raggiunto nella direzione &alpha;; trazione positiva, come per le sezioni rettangolari; deformazioni in &permil;)</caption>\n<thead><tr>"
+  out += "<table class=\"combinazioni\"><caption>Combinazioni: M<sub>Rd&plusmn;</sub> valori di M<sub>x</sub> con segno se "
+         "M<sub>y,Ed</sub> = 0, altrimenti lungo &alpha;; stato di deformazione a rottura nel verso di M<sub>Ed</sub>, "
+         "trazione positiva, in &permil;</caption>\n<thead><tr>"
          "<th>riga</th><th>combinazione</th><th>N<sub>Ed</sub> [kN]</th><th>M<sub>x,Ed</sub> [kN&middot;m]</th>"
-         "<th>M<sub>y,Ed</sub> [kN&middot;m]</th><th>&alpha; [&deg;]</th><th>M<sub>Rd</sub>(&alpha;) [kN&middot;m]</th>"
-         "<th>&eta; [&ndash;]</th><th>esito</th><th>pivot</th><th>asse neutro [&deg;]</th><th>x [mm]</th>"
+         "<th>M<sub>y,Ed</sub> [kN&middot;m]</th><th>&alpha; [&deg;]</th><th>M<sub>Rd&minus;</sub> [kN&middot;m]</th>"
+         "<th>M<sub>Rd+</sub> [kN&middot;m]</th><th>&eta; [&ndash;]</th><th>esito</th><th>pivot</th><th>asse neutro [&deg;]</th><th>x [mm]</th>"
          "<th>&epsilon;<sub>c,max</sub> [&permil;]</th><th>&epsilon; barra pi&ugrave; tesa [&permil;]</th>"
          "<th>&sigma; barra pi&ugrave; tesa [MPa]</th></tr></thead>\n<tbody>\n";
+  std::vector<long long> unmet;  // rows with no MRd along their direction
   for (const ReportEntry& e : entries) {
     const BatchRecord& r = *e.record;
     const Verdict v = verdictOf(r);
@@ -530,7 +568,9 @@ std::string drawnReportSection(const std::vector<ReportEntry>& entries, long lon
     cell(number(r.mEd, 2));
     cell(number(r.myEd, 2));
     cell(std::isnan(r.alphaEd) ? std::string(none) : number(r.alphaEd, 1));
-    cell(moments ? number(r.check.exact.moments.highest, 2) : none);
+    const ShownMoments shown = shownMomentsOf(r);
+    cell(moments ? number(shown.lowest, 2) : none);
+    cell(moments ? number(shown.highest, 2) : none);
     cell(number(r.check.exact.utilisation, 3));
     out += std::string("<td class=\"") + verdictWords(v).cssClass + "\">" + verdictWords(v).text + "</td>";
     cell(state.exists ? std::string(1, state.pivot) : none);
@@ -541,8 +581,18 @@ std::string drawnReportSection(const std::vector<ReportEntry>& entries, long lon
     cell(state.exists && std::isfinite(state.stretchedBarStrain) ? perMille(-state.stretchedBarStrain) : none);
     cell(state.exists && std::isfinite(state.stretchedBarStress) ? number(-state.stretchedBarStress, 1) : none);
     out += "</tr>\n";
+    if (r.resistance && r.hasActions && !moments) unmet.push_back(r.row);
   }
-  out += "</tbody>\n</table>\n</section>\n";
+  out += "</tbody>\n</table>\n";
+  // A row without MRd says why: no resistance is a finding, not a gap.
+  if (!unmet.empty()) {
+    std::string rows;
+    for (long long row : unmet) rows += (rows.empty() ? "" : ", ") + std::to_string(row);
+    out += "<p class=\"nota\">Righe " + rows + ": a N<sub>Ed</sub> la retta lungo &alpha; non incontra il dominio "
+           "(N<sub>Ed</sub> fuori da N<sub>Rd,min</sub>&ndash;N<sub>Rd,max</sub>, o nessuna resistenza in quella direzione): "
+           "M<sub>Rd</sub> non esiste e la combinazione non &egrave; verificata.</p>\n";
+  }
+  out += "</section>\n";
   return out;
 }
 

@@ -23,13 +23,22 @@ struct ReportEntry {
 void noteMaterials(std::vector<std::string>& described, const BatchRecord& record);
 constexpr size_t mostMaterialModels = 12;
 
+/// What the records hold that the cover must speak of: sections as drawn
+/// (N, Mx, My), their own reference points, the data file's parameters (and
+/// so the twelve nodes).
+struct ReportScope {
+  bool drawn = false, references = false, fileParameters = false;
+};
+void noteScope(ReportScope& scope, const BatchRecord& record);
+
 /// The document up to the summary's rows: title, date, version, the counts,
 /// the fields to sign, the materials the records used (`materials`, from
-/// noteMaterials), the sign conventions with the moments' reference point
-/// and the rule of the verdict. Printed, every page carries `project`, the
-/// date and "Pagina N di M" in its margins.
+/// noteMaterials), the assumptions, the sign conventions with the moments'
+/// reference point and the rule of the verdict, as `scope` needs them.
+/// Printed, every page carries `project`, the date and "Pagina N di M" in its margins.
 std::string reportBeginning(std::string_view date, std::string_view version, const BatchCounts& counts,
-                            const std::vector<std::string>& materials, std::string_view project);
+                            const std::vector<std::string>& materials, std::string_view project,
+                            const ReportScope& scope);
 
 /// One row of the summary table, `index` counting from 1.
 std::string reportSummaryRow(const ReportEntry& entry, long long index);

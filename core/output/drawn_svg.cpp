@@ -266,8 +266,10 @@ void appendSection(std::string& out, const BiaxialDomain& d, const std::vector<C
   const double x0 = concrete.x0, x1 = concrete.x1, y0 = concrete.y0, y1 = concrete.y1;
   const double spanX = x1 - x0, spanY = y1 - y0;
   const double ex0 = x0 - 0.08 * spanX, ex1 = x1 + 0.08 * spanX, ey0 = y0 - 0.08 * spanY, ey1 = y1 + 0.08 * spanY;
+  // The first combinations' alone (the governing ones, with many): thirty shadings would hide the section.
   out += "<g class=\"assi-neutri\">\n";
-  for (const Checked& c : checked) {
+  for (size_t k = 0; k < checked.size() && k < mostDrawnCurves; ++k) {
+    const Checked& c = checked[k];
     if (!c.state.exists) continue;
     const Ring part = compressedPart(c.state.plane, r, x0, y0, x1, y1);
     if (part.size() >= 3) {
@@ -472,6 +474,12 @@ std::string drawnSectionSvg(std::string_view title, const BiaxialDomain& d, cons
     const double alpha = momentDirection(a.momentX, a.momentY);
     checked.push_back({&a, k, alpha, portableHypot(a.momentX, a.momentY), failureStateAlong(d, a.axialForce, alpha, true)});
   }
+  // More combinations than curves: the governing ones (largest η, none counting as the largest) first.
+  if (checked.size() > mostDrawnCurves)
+    std::stable_sort(checked.begin(), checked.end(), [](const Checked& a, const Checked& b) {
+      const double ea = a.action->utilisation, eb = b.action->utilisation;
+      return (std::isnan(ea) && !std::isnan(eb)) || ea > eb;
+    });
   std::string out;
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(drawnSvgWidth) +
          "\" height=\"" + std::to_string(drawnSvgHeight) + "\" viewBox=\"0 0 " + std::to_string(drawnSvgWidth) + " " +

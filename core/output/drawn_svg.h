@@ -15,13 +15,15 @@ struct DrawnActionPoint {
   double axialForce = 0, momentX = 0, momentY = 0;
   bool verified = false;
   std::string label;
+  double utilisation = 0;  ///< η (NaN where there is none): with many combinations the governing ones are drawn first
 };
 
 /// Width and height of the picture in pixels (its user units).
 constexpr int drawnSvgWidth = 800, drawnSvgHeight = 780;
 
-/// The most cuts at distinct N and the most N-M curves along distinct
-/// directions drawn (the combinations beyond are still marked).
+/// The most cuts at distinct N, N-M curves along distinct directions and
+/// neutral axes drawn (the combinations beyond are still marked); with more
+/// combinations than that, those of the largest η are the ones drawn.
 constexpr size_t mostDrawnCurves = 6;
 
 /// White background, `title` (UTF-8) on top, three panels and a legend; the

@@ -80,6 +80,7 @@ struct ReportFiles {
   long long count = 0;
   std::string project;  ///< the first section's, for the printed pages' header
   std::vector<std::string> materials;  ///< the models the records used, for the front page
+  ReportScope scope;                   ///< what the records hold that the front page speaks of
 };
 
 struct BatchState {
@@ -308,6 +309,7 @@ void addToReport(BatchState& s, const std::vector<ReportEntry>& entries) {
   for (const ReportEntry& entry : entries) {
     writeOutput(report.summary, reportSummaryRow(entry, ++report.count));
     noteMaterials(report.materials, *entry.record);
+    noteScope(report.scope, *entry.record);
   }
   writeOutput(report.sections, entries.size() == 1 ? reportSection(entries.front(), first)
                                                    : reportSectionOfCombinations(entries, first));
@@ -537,7 +539,7 @@ bool finishReport(BatchState& s) {
     OutputStream out{createTemporaryBeside(s.reportPath, temporaryName, failure), {}, false, {}};
     written = out.fd >= 0;
     if (written) {
-      writeOutput(out, reportBeginning(today(), s.options.version, s.counts, report.materials, report.project));
+      writeOutput(out, reportBeginning(today(), s.options.version, s.counts, report.materials, report.project, report.scope));
       written = appendScratchFile(out, report.summary.fd);
       writeOutput(out, reportSummaryEnd());
       written = written && appendScratchFile(out, report.sections.fd);

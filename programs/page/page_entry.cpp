@@ -141,16 +141,18 @@ std::string report(std::string_view date, std::string_view version, std::string_
   BatchCounts counts;
   std::vector<BatchRecord> records = page.records;
   std::vector<std::string> materials;
+  ReportScope scope;
   for (BatchRecord& r : records) {
     countRecord(counts, r);
     noteMaterials(materials, r);
+    noteScope(scope, r);
     if (!source.empty()) r.source = source;
   }
   std::vector<ReportEntry> entries;
   for (size_t k = 0; k < records.size(); ++k)
     entries.push_back(ReportEntry{&records[k], &page.sections[k], {}, page.readNumbers[k]});
   std::string project = records.empty() ? std::string() : records.front().sectionName;
-  std::string out = reportBeginning(date, version, counts, materials, project);
+  std::string out = reportBeginning(date, version, counts, materials, project, scope);
   for (size_t k = 0; k < entries.size(); ++k) out += reportSummaryRow(entries[k], static_cast<long long>(k) + 1);
   out += reportSummaryEnd();
   if (n > 0) {
