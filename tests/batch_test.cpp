@@ -134,9 +134,17 @@ TEST_F(BatchTest, SectionTablesInTheirSpreadsheetForms) {
   std::vector<std::string> lines = linesOf(run.out);
   ASSERT_EQ(lines.size(), 4u) << run.out;
   EXPECT_EQ(lines[1].substr(0, 53), "italiano.csv;1;\"Trave; campata\";-1000;200;-2806.07961") << lines[1];
-  EXPECT_NE(lines[2].find("italiano.csv;2;combinazione 2;;;;;;;;;;;;"), std::string::npos) << lines[2];
-  EXPECT_NE(lines[2].find("riga 2: colonna M_Ed: \"\"2O0\"\" non \xc3\xa8 un numero"), std::string::npos) << lines[2];
-  EXPECT_NE(lines[3].find(";3;Citt\xc3\xa0 3;-1000;290;"), std::string::npos) << lines[3];
+  // The project as the table gives it; the row's label in a column of its own, the last.
+  EXPECT_EQ(linesOf(run.out)[0].substr(linesOf(run.out)[0].size() - 6), ";label") << run.out;
+  EXPECT_NE(lines[2].find("italiano.csv;2;Trave;;;;;;;;;;;;"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("riga 2: colonna M_Ed: \"\"2O0\"\" non \xc3\xa8 un numero\";combinazione 2"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find(";3;Trave;-1000;290;"), std::string::npos) << lines[3];
+  EXPECT_EQ(lines[3].substr(lines[3].size() - 9), ";Citt\xc3\xa0 3") << lines[3];
+  const std::vector<std::string> json = linesOf(batch("--format jsonl italiano.csv").out);
+  ASSERT_EQ(json.size(), 3u);
+  EXPECT_EQ(jsonValue(json[2], "project"), "\"Trave\"");
+  EXPECT_EQ(json[2].substr(json[2].size() - 20), ",\"label\":\"Citt\xc3\xa0 3\"}") << json[2];
+  EXPECT_EQ(batch("--format jsonl trave.txt").out.find("\"label\""), std::string::npos);
   EXPECT_NE(lines[3].find(";1.039348"), std::string::npos) << lines[3];  // η(−1000, 290) = 1.03934853
   EXPECT_NE(lines[3].find(";true;false;false;"), std::string::npos) << lines[3];  // box yes, polygon no (272.5 there)
 
@@ -503,7 +511,7 @@ TEST_F(BatchTest, TextsFromFilesStayText) {
   std::vector<std::string> lines = linesOf(run.out);
   ASSERT_EQ(lines.size(), 4u) << run.out;
   EXPECT_EQ(lines[1].find("nome-di-file-molto-lungo-davvero.csv;1;\"'=HYPERLINK(\"\"x\"\")\";"), 0u) << lines[1];
-  EXPECT_NE(lines[3].find(";3;'@SUM;"), std::string::npos) << lines[3];
+  EXPECT_EQ(lines[3].substr(lines[3].size() - 6), ";'@SUM") << lines[3];
 
   run = batch("--report r.html nome-di-file-molto-lungo-davvero.csv");
   lines = linesOf(run.out);

@@ -24,7 +24,7 @@ struct BatchRecord {
   std::string source;    ///< the file as named, UTF-8
   SourceKind kind = SourceKind::dataFile;
   long long row = 0;     ///< the table's data row, for a table row
-  std::string project;   ///< UTF-8: the project name, or the row's label
+  std::string project;   ///< UTF-8: the project name, or the row's label (what names the row for people)
   std::string sectionName;  ///< UTF-8: the project field alone (a table's `project`, a data file's name)
   std::string label;        ///< UTF-8: the row's label, naming a combination; empty when none
   double nEd = 0, mEd = 0;
@@ -36,6 +36,7 @@ struct BatchRecord {
   bool materialsShown = false;  ///< the run prints the materials' columns
   std::shared_ptr<const MaterialsUsed> materials;  ///< null when none were worked out
   bool drawnShown = false;   ///< the run reads section files: the drawn sections' columns are printed
+  bool labelShown = false;   ///< a table of the run has a label column: the records carry `label`
   std::string drawnSection;  ///< the section file's section the row names; empty for a rectangle
   double myEd = 0;           ///< My_Ed [kN·m]
   double alphaEd = std::numeric_limits<double>::quiet_NaN();  ///< the moment's direction [°], NaN at zero moment

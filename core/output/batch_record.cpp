@@ -169,11 +169,12 @@ struct RecordColumn {
   Cell (*cell)(const BatchRecord& record);
   bool material = false;  ///< written only when the run shows the materials
   bool drawn = false;     ///< written only when the run reads section files
+  bool label = false;     ///< written only when a table of the run has a label column
 };
 
 /// Whether the run prints this column for the record.
-bool printed(const RecordColumn& column, bool materials, bool drawn) {
-  return (!column.material || materials) && (!column.drawn || drawn);
+bool printed(const RecordColumn& column, bool materials, bool drawn, bool label) {
+  return (!column.material || materials) && (!column.drawn || drawn) && (!column.label || label);
 }
 
 const MaterialsUsed* materialsOf(const BatchRecord& r) { return r.materials.get(); }
@@ -203,7 +204,8 @@ const SectionResistance* nodesOf(const BatchRecord& r) {
 constexpr RecordColumn recordColumns[] = {
     {"source", true, [](const BatchRecord& r) { return textCell(r.source); }},
     {"row", true, [](const BatchRecord& r) { return isTableRow(r) ? numberCell(static_cast<double>(r.row)) : Cell{}; }},
-    {"project", true, [](const BatchRecord& r) { return textCell(r.project); }},
+    // The project column as read: a row's label has a key of its own.
+    {"project", true, [](const BatchRecord& r) { return textCell(sectionNameOf(r)); }},
     {"n_ed", true, [](const BatchRecord& r) { return r.hasActions ? numberCell(r.nEd) : Cell{}; }},
     {"m_ed", true, [](const BatchRecord& r) { return r.hasActions ? numberCell(r.mEd) : Cell{}; }},
     {"n_rd_min", true, [](const BatchRecord& r) { return exactOf(r) ? numberCell(exactOf(r)->axialMin) : Cell{}; }},
@@ -261,6 +263,7 @@ constexpr RecordColumn recordColumns[] = {
     {"my_ed", true, [](const BatchRecord& r) { return r.hasActions ? numberCell(r.myEd) : Cell{}; }, false, true},
     {"alpha_ed", true, [](const BatchRecord& r) { return std::isnan(r.alphaEd) ? Cell{} : numberCell(r.alphaEd); }, false,
      true},
+    {"label", true, [](const BatchRecord& r) { return textCell(r.label); }, false, false, true},
 };
 
 void appendCsvCell(std::string& out, const Cell& c) {
@@ -308,10 +311,10 @@ void appendJsonCell(std::string& out, const Cell& c) {
 
 }  // namespace
 
-std::string csvHeader(bool materials, bool drawn) {
+std::string csvHeader(bool materials, bool drawn, bool label) {
   std::string out;
   for (const RecordColumn& column : recordColumns) {
-    if (!column.inCsv || !printed(column, materials, drawn)) continue;
+    if (!column.inCsv || !printed(column, materials, drawn, label)) continue;
     if (!out.empty()) out += ';';
     out += column.key;
   }
@@ -323,7 +326,7 @@ std::string csvLine(const BatchRecord& r) {
   out.reserve(256);
   bool first = true;
   for (const RecordColumn& column : recordColumns) {
-    if (!column.inCsv || !printed(column, r.materialsShown, r.drawnShown)) continue;
+    if (!column.inCsv || !printed(column, r.materialsShown, r.drawnShown, r.labelShown)) continue;
     if (!first) out += ';';
     first = false;
     appendCsvCell(out, column.cell(r));
@@ -337,7 +340,7 @@ std::string jsonLine(const BatchRecord& r) {
   out.reserve(768);
   char separator = '{';
   for (const RecordColumn& column : recordColumns) {
-    if (!printed(column, r.materialsShown, r.drawnShown)) continue;
+    if (!printed(column, r.materialsShown, r.drawnShown, r.labelShown)) continue;
     out += separator;
     separator = ',';
     out += '"';

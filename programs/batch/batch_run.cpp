@@ -96,6 +96,7 @@ struct BatchState {
   Progress progress;
   ResistanceCache resistances;  ///< the last section's: rows with other actions reuse it
   bool materialsShown = false;  ///< a code is in use somewhere: the records print their materials
+  bool labelShown = false;      ///< a table has a label column: the records carry it
   std::string reportPath;       ///< where the HTML report goes: --report's file, or a scratch one for --pdf
   std::string scratchFolder;    ///< made for --pdf without --report and for PNG pictures, removed at the end
   std::vector<PendingRecord> group;
@@ -382,6 +383,7 @@ void flushGroup(BatchState& s) {
 void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned readNumbers = allSectionNumbers) {
   r.materialsShown = s.materialsShown;
   r.drawnShown = !s.options.sectionFiles.empty();
+  r.labelShown = s.labelShown;
   if (r.resistance && !s.options.tablesFolder.empty()) writeTableFile(s, r, *section);
   if (r.resistance && r.error.empty() && !s.options.pngFolder.empty()) writePng(s, r, *section);
   const bool pictured = !s.options.svgFolder.empty() || !s.reportPath.empty() ||
@@ -485,13 +487,14 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
 
 /// Whether a table's header names a column of the materials (read again
 /// when its turn comes; one that does not open says so then).
-bool declaresMaterials(const std::string& name) {
-  InputFile file;
-  if (!openInputFile(name, NameEncoding::latin1, file)) return false;
+/// A table's header as read, for what the run's records carry; empty when the file does not open.
+SectionTableReader tableHeaderOf(const std::string& name) {
   SectionTableReader reader;
+  InputFile file;
+  if (!openInputFile(name, NameEncoding::latin1, file)) return reader;
   startSectionTable(reader, chunkSourceOf(file));
   closeInputFile(file);
-  return reader.hasMaterialColumns;
+  return reader;
 }
 
 bool endsWithCsv(const std::string& name) {
@@ -770,10 +773,14 @@ int runBatch(const BatchOptions& options) {
   // The materials' columns when a code is in use: the run's, or a table's own.
   s.materialsShown = options.code != DesignCode::file;
   for (const NamedSection& section : s.drawnSections) s.materialsShown |= section.codeGiven;
-  for (const std::string& name : options.files)
-    if (!s.materialsShown && endsWithCsv(name)) s.materialsShown = declaresMaterials(name);
+  for (const std::string& name : options.files) {
+    if (!endsWithCsv(name)) continue;
+    const SectionTableReader header = tableHeaderOf(name);
+    s.materialsShown |= header.hasMaterialColumns;
+    s.labelShown |= header.labelAt >= 0;
+  }
   if (options.format == OutputFormat::text) writeOutput(s.out, textHeader());
-  if (options.format == OutputFormat::csv) writeOutput(s.out, csvHeader(s.materialsShown, !options.sectionFiles.empty()));
+  if (options.format == OutputFormat::csv) writeOutput(s.out, csvHeader(s.materialsShown, !options.sectionFiles.empty(), s.labelShown));
   for (size_t i = 0; i < options.files.size() && !stopSignal; ++i) {
     if (endsWithCsv(options.files[i])) checkTable(s, i, options.files[i]);
     else checkDataFile(s, options.files[i]);

@@ -207,6 +207,7 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     r.label = row.label;
     r.materialsShown = materialsShown;
     r.drawnShown = page.drawnGiven;
+    r.labelShown = reader.labelAt >= 0;
     // A row the reader refused has no actions to show, as in the batch.
     SectionOutcome outcome;
     if (!row.error.empty()) {
@@ -454,7 +455,8 @@ PAGE_EXPORT(pageFile) void pageFile(int kind) {
     break;
   case PageFileKind::recordsCsv:
     if (page.records.empty()) break;
-    page.answer = csvHeader(page.records.front().materialsShown, page.records.front().drawnShown);
+    page.answer = csvHeader(page.records.front().materialsShown, page.records.front().drawnShown,
+                            page.records.front().labelShown);
     for (const BatchRecord& r : page.records) page.answer += csvLine(r);
     break;
   case PageFileKind::picture: page.answer = groupSvg(); break;

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     record.project = row.section.projectName;
     record.sectionName = row.project;
     record.label = row.label;
+    record.labelShown = reader.labelAt >= 0;
     if (!row.error.empty()) return 1;  // a table of sound rows only
     if (argc > 2) {
       record.materialsShown = materialsShown;
