@@ -83,7 +83,15 @@ TEST_F(BatchTest, ExitStatusesForScripts) {
   EXPECT_EQ(usage.status, 2);
   EXPECT_EQ(linesOf(usage.err).size(), 1u) << usage.err;
   EXPECT_NE(usage.err.find("--help"), std::string::npos);
-  EXPECT_EQ(batch("--help").status, 0);
+  // Italian throughout: the parser's words too, and the help says what the batch checks today.
+  EXPECT_NE(usage.err.find("valore non valido per --format: \"xml\" (ammessi text, csv, jsonl)"), std::string::npos) << usage.err;
+  EXPECT_NE(batch("--format csv --format jsonl trave.txt").err.find("opzione --format data pi\xc3\xb9 volte"),
+            std::string::npos);
+  const BatchRun help = batch("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* english : {"Usage", "Options", "OPTIONS", "REQUIRED", "Positionals", "rettangolari in c.a. (SLU)"})
+    EXPECT_EQ(help.out.find(english), std::string::npos) << english << " in\n" << help.out;
+  EXPECT_NE(help.out.find("deviata (N, Mx, My)"), std::string::npos) << help.out;
   BatchRun dashes = batch("-- --nome-strano");  // after "--" a name, not an option
   EXPECT_EQ(dashes.status, 2);
   EXPECT_NE(dashes.err.find("--nome-strano: impossibile aprire il file"), std::string::npos) << dashes.err;
@@ -294,7 +302,13 @@ TEST_F(BatchTest, MissingOutputFoldersAreMade) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_GT(readFile(folder + "/a/b/trave.csv").size(), 0u);
   EXPECT_GT(readFile(folder + "/c/trave.png").size(), 0u);
+  run = batch("--report nuova/rel.html trave.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(readFile(folder + "/nuova/rel.html").find("</html>"), std::string::npos);
   writeFile(folder, "file", "x");
+  run = batch("--report file/rel.html trave.txt");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("file: impossibile creare la cartella"), std::string::npos) << run.err;
   run = batch("--tables file/sotto trave.txt");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("impossibile creare la cartella"), std::string::npos) << run.err;

@@ -415,7 +415,9 @@ std::string textLine(const BatchRecord& r) {
   // With My the moments printed are |M| and MRd± along α: said beside them.
   if (drawn && r.hasActions)
     out += "  {" + printableText(r.drawnSection) + ": Mx " + fixed(r.mEd, 2) + ", My " + fixed(r.myEd, 2) +
-           (shown.alongAlpha ? "; MEd e MRd lungo \xce\xb1 " + fixed(r.alphaEd, 1) + "\xc2\xb0" : std::string()) + "}";
+           (shown.alongAlpha && !std::isnan(r.alphaEd) ? "; MEd e MRd lungo \xce\xb1 " + fixed(r.alphaEd, 1) + "\xc2\xb0"
+                                                       : std::string()) +
+           "}";
   out += '\n';
   return out;
 }

@@ -110,7 +110,8 @@ void appendRow(std::string& out, std::string_view label, std::string_view value,
 /// where it has no My, else |M| along its direction α.
 std::string designMoment(const BatchRecord& r) {
   const ShownMoments shown = shownMomentsOf(r);
-  return number(shown.design, 2) + (shown.alongAlpha ? " (lungo &alpha; " + number(r.alphaEd, 1) + "&deg;)" : "");
+  return number(shown.design, 2) +
+         (shown.alongAlpha && !std::isnan(r.alphaEd) ? " (lungo &alpha; " + number(r.alphaEd, 1) + "&deg;)" : "");
 }
 
 /// Where a moment is taken about, said wherever moments are.

@@ -16,15 +16,27 @@
 
 namespace {
 
-/// The parser's complaint in Italian, with what it names.
+/// The parser's complaint in Italian, with what it names: its own English
+/// words ("At Most 1 required", "not in") never reach the user.
 std::string usageProblem(const CLI::ParseError& e) {
   const std::string what = e.what();
   const std::string named = what.substr(what.find_last_of(':') == std::string::npos ? 0 : what.find_last_of(':') + 1);
+  const size_t colon = what.find(": ");
+  const std::string option = colon == std::string::npos ? std::string() : what.substr(0, colon);
   if (dynamic_cast<const CLI::ExtrasError*>(&e)) return "argomento non previsto:" + named;
   if (dynamic_cast<const CLI::RequiredError*>(&e)) return "nessun FILE da verificare";
-  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) return "valore mancante per un'opzione: " + what;
-  if (dynamic_cast<const CLI::ValidationError*>(&e) || dynamic_cast<const CLI::ConversionError*>(&e))
-    return "valore non valido: " + what;
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e))
+    return what.find("At Most") != std::string::npos ? "opzione " + option + " data pi\xc3\xb9 volte"
+                                                     : "valore mancante per l'opzione " + option;
+  if (dynamic_cast<const CLI::ValidationError*>(&e) || dynamic_cast<const CLI::ConversionError*>(&e)) {
+    // "--format: xml not in {text,csv,jsonl}"
+    const size_t notIn = what.find(" not in {");
+    if (colon == std::string::npos || notIn == std::string::npos || notIn < colon) return "valore non valido per un'opzione";
+    std::string allowed = what.substr(notIn + 9, what.rfind('}') - notIn - 9);
+    for (size_t at = 0; (at = allowed.find(',', at)) != std::string::npos; at += 2) allowed.replace(at, 1, ", ");
+    return "valore non valido per " + option + ": \"" + what.substr(colon + 2, notIn - colon - 2) + "\" (ammessi " +
+           allowed + ")";
+  }
   return what;
 }
 
@@ -55,12 +67,21 @@ int main(int argc, char** argv) {
   // A file-size limit fails the write (EFBIG) instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{
-      "Verifica a presso-flessione retta di sezioni rettangolari in c.a. (SLU), contro il dominio N-M esatto.\n"
+      "Verifica allo SLU di sezioni in c.a. contro il loro dominio esatto: presso-flessione retta (N, M) di\n"
+      "sezioni rettangolari e deviata (N, Mx, My) di sezioni disegnate (contorni, fori, barre; --sezioni).\n"
       "Ogni FILE \xc3\xa8 un file di dati di sezione (17 righe) o, se finisce in .csv, una tabella di sezioni\n"
-      "(colonne project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc, label facoltativa).\n\n"
-      "Esempio: dominio-mn-batch --format csv --tables tabelle trave.txt sezioni.csv > esiti.csv\n\n"
+      "(colonne project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc, label facoltativa;\n"
+      "oppure project;sezione;N_Ed;Mx_Ed;My_Ed per le sezioni disegnate).\n\n"
+      "Esempio: dominio-mn-batch --format csv --tables tabelle trave.txt sezioni.csv > esiti.csv\n"
+      "Esempio: dominio-mn-batch --sezioni colonne.txt --report relazione.html azioni.csv\n\n"
       "Stato d'uscita: 0 tutte verificate, 1 qualcuna non verificata, 2 errori di input o d'uso.",
       "dominio-mn-batch"};
+  // The help in Italian throughout, the parser's own words too.
+  app.get_formatter()->label("Usage", "Uso");
+  app.get_formatter()->label("OPTIONS", "OPZIONI");
+  app.option_defaults()->group("Opzioni");
+  app.get_formatter()->label("Positionals", "Argomenti");
+  app.get_formatter()->label("REQUIRED", "OBBLIGATORIO");
   app.set_version_flag("--version", std::string("dominio-mn-batch ") + DOMINIO_VERSION, "mostra la versione ed esce");
   BatchOptions options;
   std::string format = "text";
@@ -88,7 +109,7 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false)
       ->type_name("FILE");
   app.add_flag("--force", options.force, "sovrascrive i file che esistono gi\xc3\xa0");
-  app.add_option("files", options.files, "file di dati di sezione e tabelle di sezioni (.csv)")
+  app.add_option("FILE", options.files, "file di dati di sezione e tabelle di sezioni (.csv)")
       ->required()
       ->type_name("FILE");
   app.set_help_flag("-h,--help", "mostra questo aiuto ed esce");

@@ -732,8 +732,13 @@ int runBatch(const BatchOptions& options) {
     }
     s.reportPath = s.scratchFolder + "/relazione.html";
   }
-  // Output folders are made as mkdir -p would.
-  for (const std::string* folder : {&options.tablesFolder, &options.pngFolder, &options.svgFolder}) {
+  // Output folders are made as mkdir -p would: the pictures' and tables', and the report's and PDF's own.
+  auto folderOf = [](const std::string& file) {
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : file.substr(0, slash);
+  };
+  const std::string reportFolder = folderOf(options.reportFile), pdfFolder = folderOf(options.pdfFile);
+  for (const std::string* folder : {&options.tablesFolder, &options.pngFolder, &options.svgFolder, &reportFolder, &pdfFolder}) {
     if (folder->empty()) continue;
     std::string failure = makeFolders(*folder);
     if (failure.empty()) continue;
