@@ -20,7 +20,7 @@
   /** n bars evenly between two corners, the corners left out. */
   const between = (x1, y1, x2, y2, n, d) => (n <= 0 ? '' : barLine(x1 + (x2 - x1) / (n + 1), y1 + (y2 - y1) / (n + 1),
     x1 + (x2 - x1) * n / (n + 1), y1 + (y2 - y1) * n / (n + 1), n, d));
-  const materialsOf = (cls) => `norma ntc2018\ncls ${cls}\nacciaio B450C\n`;
+  // The models write the geometry alone: the materials are the Materials box's, one source for the check and the files.
   const drawnModels = {
     pilastro: {
       fields: [['b', 'b [mm]', 400], ['h', 'h [mm]', 600], ['c', 'copriferro al centro delle barre [mm]', 50],
@@ -31,7 +31,7 @@
         return `sezione P1\nrettangolo ${number(v.b)} ${number(v.h)}\n` +
           [[-x, -y], [x, -y], [-x, y], [x, y]].map(([a, b]) => bar(a, b, v.dc)).join('') +
           between(-x, -y, x, -y, v.nb - 2, v.d) + between(-x, y, x, y, v.nb - 2, v.d) +
-          between(-x, -y, -x, y, v.nh - 2, v.d) + between(x, -y, x, y, v.nh - 2, v.d) + v.extra + materialsOf('C30/37');
+          between(-x, -y, -x, y, v.nh - 2, v.d) + between(x, -y, x, y, v.nh - 2, v.d) + v.extra;
       },
     },
     strati: {
@@ -40,7 +40,7 @@
       text: (v) => {
         const x = v.b / 2 - v.c, y = v.h / 2 - v.c;
         return `sezione R1\nrettangolo ${number(v.b)} ${number(v.h)}\n` + barLine(-x, y, x, y, v.ns, v.ds) +
-          barLine(-x, -y, x, -y, v.ni, v.di) + v.extra + materialsOf('C25/30');
+          barLine(-x, -y, x, -y, v.ni, v.di) + v.extra;
       },
     },
     'trave-t': {
@@ -52,7 +52,7 @@
         return `sezione T1\nrettangolo ${number(v.bf)} ${number(v.hf)} 0 ${number(v.h / 2 - v.hf / 2)}\n` +
           `rettangolo ${number(v.bw)} ${number(web)} 0 ${number(-v.hf / 2)}\n` +
           barLine(-(v.bw / 2 - v.c), -v.h / 2 + v.c, v.bw / 2 - v.c, -v.h / 2 + v.c, v.ni, v.di) +
-          barLine(-(v.bf / 2 - v.c), v.h / 2 - v.c, v.bf / 2 - v.c, v.h / 2 - v.c, v.ns, v.ds) + v.extra + materialsOf('C30/37');
+          barLine(-(v.bf / 2 - v.c), v.h / 2 - v.c, v.bf / 2 - v.c, v.h / 2 - v.c, v.ns, v.ds) + v.extra;
       },
     },
     'muro-l': {
@@ -64,28 +64,34 @@
           `${number(v.t)} ${number(v.b)} 0 ${number(v.b)}\n` +
           barLine(v.c, v.c, v.a - v.c, v.c, v.n, v.d) + barLine(v.c, v.t - v.c, v.a - v.c, v.t - v.c, v.n, v.d) +
           barLine(v.c, v.t - v.c + step, v.c, v.b - v.c, rise, v.d) + barLine(v.t - v.c, v.t - v.c + step, v.t - v.c, v.b - v.c, rise, v.d) +
-          v.extra + materialsOf('C30/37');
+          v.extra;
       },
     },
     palo: {
       fields: [['D', 'D [mm]', 800], ['lati', 'lati del poligono', 64], ['c', 'copriferro al centro delle barre [mm]', 75],
                ['n', 'barre', 16], ['d', 'Ø [mm]', 20]],
       text: (v) => `sezione palo\ncerchio ${number(v.D)} ${v.lati}\nbarre cerchio 0 0 ${number(v.D / 2 - v.c)} ${v.n} ${number(v.d)}\n` +
-        v.extra + materialsOf('C25/30'),
+        v.extra,
     },
     'palo-cavo': {
       fields: [['D', 'D [mm]', 800], ['Di', 'D del foro [mm]', 500], ['lati', 'lati del poligono', 64],
                ['c', 'copriferro al centro delle barre [mm]', 75], ['n', 'barre', 16], ['d', 'Ø [mm]', 20]],
       text: (v) => `sezione palo\ncerchio ${number(v.D)} ${v.lati}\nforo cerchio ${number(v.Di)} ${v.lati}\n` +
-        `barre cerchio 0 0 ${number(v.D / 2 - v.c)} ${v.n} ${number(v.d)}\n` + v.extra + materialsOf('C25/30'),
+        `barre cerchio 0 0 ${number(v.D / 2 - v.c)} ${v.n} ${number(v.d)}\n` + v.extra,
     },
     poligono: {
       fields: [['vertici', 'vertici: x y x y … [mm], in ordine', '0 0 500 0 500 300 0 300', true]],
-      text: (v) => `sezione S1\npoligono ${v.vertici.trim()}\n` + v.extra + materialsOf('C30/37'),
+      text: (v) => `sezione S1\npoligono ${v.vertici.trim()}\n` + v.extra,
     },
   };
   const storageKey = 'dominio-mn.sezione';
   const largestFile = 16 * 1048576;  // bytes of a file opened in the page
+  // A link's characters: ten thousand combinations fit, and a section file
+  // far larger than any drawn by hand; beyond, the core's memory and a
+  // check per keystroke are the batch's work.
+  const largestLink = 1048576;
+  const largestSectionText = 262144;  // characters of a section file's text typed, pasted or opened
+  const mostCombinations = 20000;      // combinations pasted into the form
   const mostListed = 1000;            // combinations in the results' table and focusable in the picture
   const mostEditable = 1000;          // combinations shown as rows of inputs
   const $ = (selector, root = document) => root.querySelector(selector);
@@ -196,6 +202,8 @@
     into.append(box);
   }
   sectionFields.forEach((f) => makeField(f, $('#campi-sezione')));
+  // The project names either form of section: above the choice of form.
+  $('#forma').parentElement.before(document.getElementById('campo-project').parentElement);
   materialFields.forEach((f) => makeField(f, $('#campi-materiali')));
   // The form's inputs by name: own entries only, no selector built from outside text.
   const inputs = new Map(formFields.map((f) => [f.name, document.getElementById('campo-' + f.name)]));
@@ -295,7 +303,10 @@
     const materials = materialFields.filter((f) => !isUnused(f.name) && fieldInput(f.name).value.trim() !== '');
     const columns = (isDrawn() ? drawnColumns : tableColumns).concat(materials.length ? materialFields.map((f) => f.name) : []);
     const section = Object.fromEntries(formFields.map((f) => [f.name, isUnused(f.name) ? '' : fieldInput(f.name).value]));
-    if (isDrawn()) section.project = section.sezione = drawnName;
+    if (isDrawn()) {
+      section.sezione = drawnName;
+      if (!section.project.trim()) section.project = drawnName;
+    }
     const lines = [columns.join(';')];
     for (const c of combinations()) lines.push(columns.map((name) => cell((c[name] ?? section[name]).trim())).join(';'));
     return lines.join('\n') + '\n';
@@ -326,9 +337,14 @@
   /** Checks the form and shows what the core found; nothing stale stays. */
   function update(again = true) {
     // The section file first (none for a rectangle: its records stay the batch's without --sezioni).
-    const sections = setSections(isDrawn() ? sectionText() : '', 'sezioni.txt');
+    // A text beyond what the page checks at each keystroke is not read at all, and said.
+    const tooLong = isDrawn() && sectionText().length > largestSectionText;
+    const sections = setSections(isDrawn() && !tooLong ? sectionText() : '', 'sezioni.txt');
     drawnName = sections.sections[0]?.name ?? '';
-    const sectionProblems = [sections.problem, ...sections.sections.map((x) => x.problem)].filter((x) => x);
+    const sectionProblems = tooLong
+      ? [`Il testo delle sezioni ha ${sectionText().length} caratteri, oltre i ${largestSectionText} che la pagina verifica: ` +
+         'verificarlo con dominio-mn-batch --sezioni.']
+      : [sections.problem, ...sections.sections.map((x) => x.problem)].filter((x) => x);
     const answer = checkTable(tableText(), tableName);
     lastAnswer = answer;
     // The materials decide which of the section's numbers count: when that changed, once more with them.
@@ -342,9 +358,15 @@
     clearMarks();
     // The reader's messages beside the section file's text.
     $('#errori-sezione').textContent = isDrawn() ? sectionProblems.join(' ') : '';
+    // Materials typed in the section's text: said beside the Materials, whose fields win where given.
+    const typedMaterials = !isDrawn() || tooLong ? [] : sectionText().split('\n').map((line) => line.replace(/#.*/, '').trim())
+      .filter((line) => materialFields.some((f) => line.split(/\s+/)[0].toLowerCase() === f.name));
+    $('#materiali-del-file').textContent = typedMaterials.length === 0 ? ''
+      : `Il file della sezione d\u00e0 anche ${typedMaterials.slice(0, 6).join(', ')}: dove un campo dei Materiali \u00e8 dato, ` +
+        'vale quello (come una cella della tabella sul file --sezioni).';
     if (isDrawn() && sectionProblems.length) $('#testo-sezione').setAttribute('aria-invalid', 'true');
     const general = [];
-    if (isDrawn() && !drawnName) general.push('Scrivi una sezione nel file della sezione (sezione NOME, poi contorno e barre).');
+    if (isDrawn() && !drawnName && !tooLong) general.push('Scrivi una sezione nel file della sezione (sezione NOME, poi contorno e barre).');
     else if (answer.problem) general.push(combos.length ? answer.problem : 'Aggiungi una combinazione di carico.');
     answer.rows.forEach((row, k) => {
       if (!row.problem) return;
@@ -446,9 +468,10 @@
       tr.dataset.record = row.record;
       const words = r.exact_check ? verifiedWords : notVerifiedWords;
       const verdict = [words[2], words[1]];
-      // A section as drawn: |M|, the moment along its own direction, which MRd± are along.
-      const moment = r.sezione ? Math.hypot(r.m_ed, r.my_ed) : r.m_ed;
-      const cells = [String(k + 1), labels[k], shown(r.n_ed, 2), shown(moment, 2), shown(r.m_rd_min, 2), shown(r.m_rd_max, 2),
+      // As the core shows them: a section as drawn with My, |M| and MRd± along α, said; else signed M (Mx).
+      const [moment, low, high, along] = row.moments;
+      const cells = [String(k + 1), labels[k], shown(r.n_ed, 2),
+                     shown(moment, 2) + (along && r.alpha_ed !== null ? ` lungo α ${shown(r.alpha_ed, 1)}°` : ''), shown(low, 2), shown(high, 2),
                      r.utilisation === null ? '∞' : shown(r.utilisation, 3), verdict[1]];
       cells.forEach((text, c) => tr.insertCell().textContent = text);
       tr.cells[7].className = verdict[0];
@@ -480,8 +503,9 @@
       const r = records[k];
       if (!r || k >= mostListed) return;
       const moment = r.sezione ? `MxEd = ${shown(r.m_ed, 2)}, MyEd = ${shown(r.my_ed, 2)} kN·m` : `MEd = ${shown(r.m_ed, 2)} kN·m`;
+      const [, low, high, along] = answer.rows[k].moments;
       describe(mark, `${labels[k]}\nNEd = ${shown(r.n_ed, 2)} kN, ${moment}\n` +
-                     `MRd− = ${shown(r.m_rd_min, 2)}, MRd+ = ${shown(r.m_rd_max, 2)} kN·m\n` +
+                     `MRd− = ${shown(low, 2)}, MRd+ = ${shown(high, 2)} kN·m${along ? ` lungo α ${shown(r.alpha_ed, 1)}°` : ''}\n` +
                      `η = ${r.utilisation === null ? '∞' : shown(r.utilisation, 3)}: ${(r.exact_check ? verifiedWords : notVerifiedWords)[1]}`);
     });
     // The twelve nodes, with the interactive program's words on each point.
@@ -513,7 +537,7 @@
     const parts = [];
     const dotted = (text) => (/^[-+]?\d*,\d*$/.test(text.trim()) ? text.trim().replace(',', '.') : text.trim());
     const put = (name, text) => parts.push(`${name}=${encodeURIComponent(text)}`);
-    if (isDrawn()) put('forma', 'disegnata'), put('sezioni', sectionText());
+    if (isDrawn()) put('forma', 'disegnata'), put('project', fieldInput('project').value), put('sezioni', sectionText());
     else for (const f of sectionFields) put(f.name, f.text ? fieldInput(f.name).value : dotted(fieldInput(f.name).value));
     for (const f of materialFields) if (fieldInput(f.name).value.trim()) put(f.name, f.options || f.text ? fieldInput(f.name).value.trim() : dotted(fieldInput(f.name).value));
     const all = combinations();
@@ -526,19 +550,27 @@
     }
     return parts.join('&');
   }
+  /** A link's text decoded; a "%" that starts no escape ("%ZZ", a "%" typed in a
+   *  name) is kept as it stands, and null where the bytes are no UTF-8 at all. */
+  function decodeLinkText(text) {
+    try { return decodeURIComponent(text); } catch { /* a stray "%" or bytes that are no UTF-8 */ }
+    try { return decodeURIComponent(text.replace(/%(?![0-9A-Fa-f]{2})/g, '%25')); } catch { return null; }
+  }
+  /** Fills the form from a link; returns the names of the parts that did not read, dropped. */
   function applyLink(link) {
     const lists = { label: [], N_Ed: [], M_Ed: [], My_Ed: [] };
     const values = {};
+    const unread = [];
     let drawn = null;
     fillForm({});
     for (const part of link.replace(/^#/, '').split('&')) {
       const at = part.indexOf('=');
       if (at < 0) continue;
-      let name, value;
-      try {
-        name = decodeURIComponent(part.slice(0, at));
-        value = decodeURIComponent(part.slice(at + 1).replace(/\+/g, ' '));
-      } catch { continue; }
+      const name = decodeLinkText(part.slice(0, at)), value = decodeLinkText(part.slice(at + 1).replace(/\+/g, ' '));
+      if (name === null || value === null) {
+        unread.push(name ?? part.slice(0, Math.min(at, 40)));
+        continue;
+      }
       // Unknown names (toString, __proto__, x( …) are ignored.
       if (Object.hasOwn(lists, name)) lists[name].push(value);
       else if (name === 'sezioni') drawn = value;
@@ -550,6 +582,24 @@
     const count = Math.max(lists.N_Ed.length, lists.M_Ed.length);
     setCombinations(Array.from({ length: count }, (_, k) =>
       ({ label: lists.label[k] ?? '', N_Ed: lists.N_Ed[k] ?? '', M_Ed: lists.M_Ed[k] ?? '', My_Ed: lists.My_Ed[k] ?? '' })));
+    return unread;
+  }
+  // A link that did not read whole leaves the remembered section as it was until the user edits.
+  let keepRemembered = false;
+  /** Applies a link from outside (the address, the memory): too long or partly unreadable, said. */
+  function openLink(link, what) {
+    if (link.length > largestLink) {
+      $('#messaggio-file').textContent = `${what} è di ${(link.length / 1024).toFixed(0)} KB, oltre i ` +
+        `${largestLink / 1024} KB che la pagina legge: si parte da una nuova sezione (le sezioni grandi si verificano con dominio-mn-batch).`;
+      keepRemembered = true;
+      applyLink(newSection);
+      return;
+    }
+    const unread = applyLink(link);
+    if (unread.length === 0) return;
+    keepRemembered = true;
+    $('#messaggio-file').textContent = `${what}: ${unread.length === 1 ? 'una parte non si legge' : unread.length + ' parti non si leggono'} ` +
+      `(${unread.slice(0, 3).join(', ')}) ed è stata scartata; la sezione ricordata resta com'era finché non si modifica questa.`;
   }
   // After the edits pause: the link and the storage cost more than the check.
   let rememberTimer = 0;
@@ -558,6 +608,7 @@
     rememberTimer = setTimeout(rememberNow, 150);
   }
   function rememberNow() {
+    if (keepRemembered) return;
     const link = sectionLink();
     history.replaceState(null, '', '#' + link);
     try { localStorage.setItem(storageKey, JSON.stringify({ link, tableName })); } catch { /* no storage: the link still carries it */ }
@@ -574,11 +625,37 @@
     }
     const bytes = new Uint8Array(await file.arrayBuffer());
     const isTable = /\.csv$/i.test(file.name);
+    // A section file of the batch's (its first word "sezione"), not a 17-line data file: into the drawn form's text.
+    const firstWord = isTable ? '' : (decoder.decode(bytes.subarray(0, 4096)).replace(/^\ufeff/, '').split(/\r\n|\r|\n/)
+      .map((line) => line.replace(/#.*/, '').trim()).find((line) => line) ?? '').split(/\s+/)[0].toLowerCase();
+    if (firstWord === 'sezione') {
+      showForm(true);
+      $('#modello').value = '';
+      showModel();
+      $('#testo-sezione').value = decoder.decode(bytes);
+      note.textContent = `${file.name}: file delle sezioni nel testo della sezione disegnata; le combinazioni restano quelle del modulo.`;
+      update();
+      return;
+    }
     if (isTable) {
       const answer = checkTable(bytes, file.name);
       if (answer.problem) { note.textContent = `${file.name}: ${answer.problem}`; return; }
-      const same = (a, b) => formFields.every((f) => a[f.name] === b[f.name]);
       const rows = answer.rows.map((row) => row.values);
+      // A table of actions on sections as drawn: the first section's combinations, Mx and My.
+      if (rows[0].sezione) {
+        const mine = rows.filter((v) => v.sezione === rows[0].sezione);
+        showForm(true);
+        fillForm(rows[0]);
+        setCombinations(mine.map((v) => ({ label: v.label, N_Ed: v.N_Ed, M_Ed: v.M_Ed, My_Ed: v.My_Ed })));
+        note.textContent = `${file.name}: ${mine.length} ${mine.length === 1 ? 'combinazione' : 'combinazioni'} della sezione ` +
+          `${rows[0].sezione}` + (mine.length < rows.length ? `; le altre ${rows.length - mine.length} righe sono di altre sezioni e non sono caricate` : '') +
+          (drawnName === rows[0].sezione ? '.' : `; aprire anche il file delle sezioni che la definisce.`);
+        tableName = file.name.replace(/^.*[\\/]/, '');
+        openedName = tableName;
+        update();
+        return;
+      }
+      const same = (a, b) => formFields.every((f) => a[f.name] === b[f.name]);
       let count = 1;
       while (count < rows.length && same(rows[count], rows[0])) ++count;
       showForm(false);
@@ -740,7 +817,7 @@
 
   // Editing: every keystroke checks again; Enter in a combination adds one.
   $('#modulo').addEventListener('submit', (event) => event.preventDefault());
-  $('#modulo').addEventListener('input', (event) => { if (!event.target.closest('#barre')) update(); });
+  $('#modulo').addEventListener('input', (event) => { keepRemembered = false; if (!event.target.closest('#barre')) update(); });
   $('#modulo').addEventListener('change', (event) => { if (event.target.tagName === 'SELECT') update(); });
   // A typed value goes into its combination first.
   combinationBody.addEventListener('input', (event) => {
@@ -772,25 +849,41 @@
     if (row) $('input', row).focus();
     update();
   });
-  // Rows copied from a spreadsheet: name, N, M (or N, M) per line, from the row pasted into.
+  // Rows copied from a spreadsheet, into the combinations from the one pasted
+  // into on (new ones after the last): each line's cells from the cell pasted
+  // into, one column each (a FEM export's N, Mx, My into N), or from the name
+  // where the first cell is a name. A number for a name is refused, with a word.
+  const isNumberText = (text) => /^[-+]?(\d[\d.]*(,\d*)?|\d*[.,]\d+)([eE][-+]?\d+)?$/.test(text.trim());
   combinationBody.addEventListener('paste', (event) => {
     const text = event.clipboardData.getData('text/plain');
     if (!/[\t;\n]/.test(text.trim())) return;
     event.preventDefault();
-    // Into the combinations from the one pasted into on, new ones after the last.
     const row = event.target.closest('tr');
     const from = row ? row.sectionRowIndex : combos.length;
+    const lines = text.split(/\r?\n/).filter((l) => l.trim()).map((line) => line.split(/\t|;/).map((c) => c.trim()));
+    if (from + lines.length > mostCombinations) {
+      markInvalid(event.target, `${lines.length} righe incollate: la pagina tiene al massimo ${mostCombinations} combinazioni ` +
+        '(le tabelle pi\u00f9 lunghe si verificano con dominio-mn-batch)');
+      return;
+    }
+    const target = combinationFields.indexOf(event.target.name);
+    const first = lines[0]?.[0] ?? '';
+    const column = isNumberText(first) ? Math.max(target, 1) : 0;
+    if (target === 0 && isNumberText(first)) {
+      markInvalid(event.target, `incollato "${first}" come nome: i valori incollati iniziano con un numero, incollarli nella cella N`);
+      return;
+    }
     let k = from;
-    for (const line of text.split(/\r?\n/).filter((l) => l.trim())) {
-      const cells = line.split(/\t|;/).map((c) => c.trim());
-      combos[k++] = cells.length >= 3 ? { label: cells[0], N_Ed: cells[1], M_Ed: cells[2], My_Ed: cells[3] ?? '' }
-        : { label: '', N_Ed: cells[0], M_Ed: cells[1] ?? '', My_Ed: '' };
+    for (const cells of lines) {
+      const values = { label: '', N_Ed: '', M_Ed: '', My_Ed: '', ...(combos[k] ?? {}) };
+      cells.forEach((cell, c) => { if (column + c < combinationFields.length) values[combinationFields[column + c]] = cell; });
+      combos[k++] = values;
     }
     renderCombinations(from);
     update();
   });
   window.addEventListener('hashchange', () => {
-    if (location.hash.slice(1) !== sectionLink()) { applyLink(location.hash); update(); }
+    if (location.hash.slice(1) !== sectionLink()) { openLink(location.hash, 'Il collegamento'); update(); }
   });
 
   // The first section: a link's, else the last one's, else the worked example.
@@ -812,7 +905,8 @@
     }
   }
   try {
-    applyLink(start || newSection);
+    if (start) openLink(start, location.hash.length > 1 ? 'Il collegamento' : 'La sezione ricordata');
+    else applyLink(newSection);
   } catch {
     $('#messaggio-file').textContent = 'Il collegamento non si legge: si parte da una nuova sezione.';
     applyLink(newSection);

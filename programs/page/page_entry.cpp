@@ -231,6 +231,13 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     rows += ']';
     rows += ",\"values\":";
     appendValues(rows, row.section, row.project, row.label, row.readNumbers, &row.materials);
+    // A row that names a section as drawn: its name and My, for the form of such a section.
+    rows.pop_back();
+    rows += ",\"sezione\":";
+    appendJsonString(rows, row.drawnSection);
+    rows += ",\"My_Ed\":";
+    appendJsonString(rows, shortestNumber(row.momentY));
+    rows += '}';
     // The section's numbers this row's materials do not use: the form disables them.
     rows += ",\"unused\":[";
     const unsigned needed = neededSectionNumbers(materialChoiceOf(page.code, &row));
@@ -242,6 +249,16 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
       appendJsonString(rows, sectionFields[k].column);
     }
     rows += ']';
+    // The moments as the table shows them: signed Mx with no My, else |M| and MRd± along α.
+    const ShownMoments shown = shownMomentsOf(r);
+    const bool moments = r.resistance && r.check.exact.moments.exists;
+    rows += ",\"moments\":[";
+    rows += std::isfinite(shown.design) ? shortestNumber(shown.design) : "null";
+    rows += ',';
+    rows += moments && std::isfinite(shown.lowest) ? shortestNumber(shown.lowest) : "null";
+    rows += ',';
+    rows += moments && std::isfinite(shown.highest) ? shortestNumber(shown.highest) : "null";
+    rows += shown.alongAlpha ? ",true]" : ",false]";
     rows += ",\"record\":";
     std::string line = jsonLine(r);
     line.pop_back();

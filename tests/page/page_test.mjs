@@ -77,7 +77,7 @@ test('the page is one file under 800 KB that works offline and is ready at once'
   assert.deepEqual(await page.$$eval('#campo-legge_acciaio option', (all) => all.map((o) => o.value)), ['', 'a', 'b', 'c']);
   assert.deepEqual(await page.$$eval('#campo-norma option', (all) => all.map((o) => o.value)), ['', 'ntc2018', 'ec2']);
   // So are its fields, in the table's order, with their words and units.
-  const fields = await page.$$eval('#campi-sezione label, #campi-materiali label', (all) =>
+  const fields = await page.$$eval('#modulo label', (all) =>
     all.filter((l) => l.htmlFor.startsWith('campo-')).map((l) => `${l.htmlFor.slice(6)}: ${l.textContent}`));
   assert.deepEqual(fields, ['project: Progetto', 'b: b [mm]', 'h: h [mm]', 'c_top: c sup. [mm]', 'c_bot: c inf. [mm]',
     'A_top: A sup. [mm²]', 'A_bot: A inf. [mm²]', 'fyk: fyk [MPa]', 'Rck: Rck [MPa]', 'eps_cu: εcu (negativa)', 'eps_su: εsu',
@@ -460,7 +460,7 @@ test('a section as drawn by keyboard: the batch\'s records on the files it downl
   assert.match(await page.$eval('#testo-sezione', (e) => e.value), /barra 100 400 1\n/);
   await page.keyboard.press('Backspace');
   await page.keyboard.type('6');
-  assert.match(await page.$eval('#testo-sezione', (e) => e.value), /barra 100 400 16\nnorma ntc2018\n/);
+  assert.match(await page.$eval('#testo-sezione', (e) => e.value), /barra 100 400 16\n$/);
   assert.equal(await page.$eval('#errori-barre-extra', (e) => e.textContent), '');
   assert.equal(await bars(), modelBars + 1);
   await page.keyboard.press('Tab');
@@ -474,7 +474,7 @@ test('a section as drawn by keyboard: the batch\'s records on the files it downl
   await page.keyboard.press('End');
   await page.keyboard.up('Control');
   await page.keyboard.type('barra 5000 0 20\n');
-  assert.match(await page.$eval('#errori-sezione', (e) => e.textContent), /riga 10: barra in \(5000, 0\) fuori dal calcestruzzo/);
+  assert.match(await page.$eval('#errori-sezione', (e) => e.textContent), /riga 7: barra in \(5000, 0\) fuori dal calcestruzzo/);
   assert.equal((await resultRows(page)).length, 0);
   for (let k = 0; k < 'barra 5000 0 20\n'.length; ++k) await page.keyboard.press('Backspace');
   assert.equal(await page.$eval('#errori-sezione', (e) => e.textContent), '');
@@ -492,7 +492,9 @@ test('a section as drawn by keyboard: the batch\'s records on the files it downl
   await combination(2, { N_Ed: '-271,510218', M_Ed: '131,5687222', My_Ed: '-227,8837116' });
   const rows = await resultRows(page);
   assert.equal(rows.length, 2);
-  // The form's materials over the file's (C25/30 over C30/37), as the table's cells over a section's in the batch.
+  // The model writes no materials: the Materials box's are the check's and the files' (one source).
+  assert.doesNotMatch(await page.$eval('#testo-sezione', (e) => e.value), /^(norma|cls|acciaio) /m);
+  assert.equal(await page.$eval('#materiali-del-file', (e) => e.textContent), '');
   for (const kind of ['sezioni', 'tabella', '0', '2']) await page.click(`button[data-file="${kind}"]`);
   const expected = ['sezione-1.svg', 'sezione-risultati.jsonl', 'sezione.csv', 'sezioni.txt'];
   for (let wait = 0; wait < 100 && !expected.every((name) => existsSync(join(downloads, name))); ++wait)
@@ -515,7 +517,7 @@ test('a section as drawn by keyboard: the batch\'s records on the files it downl
   // The link reproduces the check in a new tab.
   await page.evaluate(() => new Promise((done) => setTimeout(done, 200)));
   const link = await page.evaluate(() => location.hash);
-  assert.match(link, /forma=disegnata&sezioni=sezione%20L1/);
+  assert.match(link, /forma=disegnata&project=Trave%20T1&sezioni=sezione%20L1/);
   const again = await openPage(link);
   assert.deepEqual((await resultRows(again)).map((r) => r.record), rows.map((r) => r.record));
   assert.equal(await again.$eval('#forma', (e) => e.value), 'disegnata');
@@ -540,7 +542,8 @@ test('hostile links, memories and files never stop the page', async () => {
     const page = await openPage('', context);
     assert.deepEqual(page.failures, [], saved);
     assert.ok((await resultRows(page)).length >= 0, saved);
-    if (!saved.includes('toString')) assert.match(await page.$eval('#messaggio-file', (e) => e.textContent), /ricordata non si legge/, saved);
+    if (!saved.includes('toString'))
+      await page.waitForFunction(() => /ricordata non si legge/.test(document.querySelector('#messaggio-file').textContent), { timeout: 10000 });
     await page.close();
   }
   // A table of 100 MB dropped: a clear message, and the page goes on working.
@@ -595,4 +598,72 @@ test('ten thousand combinations pasted are checked, the first thousand shown; a 
     if (width === 360) await phone.screenshot({ path: join(root, 'build/pagina-360.png'), fullPage: true });
     await phone.close();
   }
+});
+
+test('a section as drawn from the batch\'s files, with its project; N, Mx, My pasted; links too long or mistyped', async () => {
+  const page = await openPage();
+  // The batch's section file and actions table, opened as files: the drawn form, its text and its combinations.
+  const open = (name, text) => page.evaluate(([name, text]) => {
+    const data = new DataTransfer();
+    data.items.add(new File([text], name));
+    document.querySelector('main').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, [name, text]);
+  const sections = readFileSync(join(root, 'examples/colonne.txt'), 'utf8');
+  await open('colonne.txt', sections);
+  await page.waitForFunction(() => document.querySelector('#messaggio-file').textContent.startsWith('colonne.txt: file delle sezioni'));
+  assert.equal(await page.$eval('#forma', (e) => e.value), 'disegnata');
+  assert.equal(await page.$eval('#testo-sezione', (e) => e.value), sections);
+  const actions = readFileSync(join(root, 'examples/azioni.csv'), 'utf8');
+  await open('azioni.csv', actions);
+  await page.waitForFunction(() => /^azioni\.csv: \d+ combinazioni della sezione P1/.test(document.querySelector('#messaggio-file').textContent));
+  const firstRows = actions.split('\n').slice(1).filter((line) => line.split(';')[2] === 'P1');
+  assert.equal((await resultRows(page)).length, firstRows.length);
+  // Its project is a field of its own: in the table, the link and the report.
+  assert.equal(await page.$eval('#campo-project', (e) => e.value), 'Pilastro P1');
+  await typeInto(page, '#campo-project', 'Scuola media');
+  assert.match(await page.evaluate(() => window.dominio.tableText()), /\nScuola media;SLU 1;P1;-1500;200;120\n/);
+  assert.match(decodeURIComponent(await page.evaluate(() => new Promise((done) => setTimeout(() => done(location.hash), 300)))),
+               /project=Scuola media&sezioni=/);
+  assert.match(Buffer.from(await page.evaluate(() => Array.from(window.dominio.fileOfCheck(4)))).toString('utf8'), /Scuola media/);
+  // A FEM export's N, Mx, My pasted into a combination's N: each value in its own column.
+  const paste = (selector, text) => page.evaluate(([selector, text]) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    document.querySelector(selector).dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, [selector, text]);
+  await paste('#combinazioni tbody tr:nth-child(1) input[name="N_Ed"]', '-1850\t95\t30\n-1700\t-80\t12');
+  const pasted = await page.$$eval('#combinazioni tbody tr', (rows) => rows.slice(0, 2).map((row) =>
+    [...row.querySelectorAll('input')].map((input) => input.value)));
+  assert.deepEqual(pasted, [['SLU 1', '-1850', '95', '30'], ['SLV Ex+0.3Ey', '-1700', '-80', '12']]);
+  assert.match((await resultRows(page))[0].record, /"n_ed":-1850,"m_ed":95,.*"my_ed":30/);
+  // Into a name: a number is refused there, with a word, and nothing changes.
+  await paste('#combinazioni tbody tr:nth-child(1) input[name="label"]', '-900\t10\t10');
+  assert.match(await page.$eval('#combinazioni tbody tr:nth-child(1) .errore-campo', (e) => e.textContent), /incollarli nella cella N/);
+  assert.equal(await page.$eval('#combinazioni tbody tr:nth-child(1) input[name="N_Ed"]', (e) => e.value), '-1850');
+  // A section text beyond the page's bound: said beside it, no result, no abort; the page goes on.
+  await page.$eval('#testo-sezione', (e, text) => { e.value = text; e.dispatchEvent(new Event('input', { bubbles: true })); },
+                   sections + '# ' + 'x'.repeat(300000) + '\n');
+  assert.match(await page.$eval('#errori-sezione', (e) => e.textContent), /oltre i 262144 che la pagina verifica/);
+  assert.equal((await resultRows(page)).length, 0);
+  await page.$eval('#testo-sezione', (e, text) => { e.value = text; e.dispatchEvent(new Event('input', { bubbles: true })); }, sections);
+  assert.ok((await resultRows(page)).length > 0);
+  assert.deepEqual(page.failures, []);
+  const context = page.browserContext();
+  await page.evaluate(() => new Promise((done) => setTimeout(done, 300)));
+  const remembered = await page.evaluate(() => localStorage.getItem('dominio-mn.sezione'));
+  await page.close();
+  // A link with a mistyped escape: the rest read, the part said, and the remembered section kept.
+  const mistyped = await openPage('#forma=disegnata&project=P%ZZ&sezioni=' + encodeURIComponent(sections) + '&N_Ed=-100&M_Ed=10&My_Ed=%E0%A4%A', context);
+  assert.match(await mistyped.$eval('#messaggio-file', (e) => e.textContent), /^Il collegamento: una parte non si legge \(My_Ed\)/);
+  assert.equal(await mistyped.$eval('#campo-project', (e) => e.value), 'P%ZZ');
+  assert.equal(await mistyped.$eval('#testo-sezione', (e) => e.value), sections);
+  await mistyped.evaluate(() => new Promise((done) => setTimeout(done, 300)));
+  assert.equal(await mistyped.evaluate(() => localStorage.getItem('dominio-mn.sezione')), remembered);
+  // Too long a link: a new section, said, the memory kept too.
+  const long = await openPage('#project=' + 'x'.repeat(1100000), context);
+  assert.match(await long.$eval('#messaggio-file', (e) => e.textContent), /oltre i 1024 KB che la pagina legge/);
+  assert.ok((await resultRows(long)).length > 0);
+  assert.deepEqual([...mistyped.failures, ...long.failures], []);
+  await mistyped.close();
+  await long.close();
 });
