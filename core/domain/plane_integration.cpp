@@ -180,7 +180,8 @@ SectionForces integratePlane(const SectionGeometry& g, Point reference, const Ma
   }
   for (const Bar& bar : g.bars) {
     const double x = bar.at.x - reference.x, y = bar.at.y - reference.y;
-    const double force = steelStressOf(m, plane.at + plane.slopeX * x + plane.slopeY * y) * bar.area;
+    // Inline: every plane of every search and picture comes here, once a bar.
+    const double force = bilinearSteelStress(m.fyd, m.hardening, plane.at + plane.slopeX * x + plane.slopeY * y) * bar.area;
     compression += force;
     momentOfX += force * x;
     momentOfY += force * y;

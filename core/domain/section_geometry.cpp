@@ -383,8 +383,9 @@ GeometryProblem geometryProblem(const SectionGeometry& given) {
 namespace {
 
 /// The ring less every vertex that lies on the straight line between its
-/// neighbours, within `tolerance`; `moved` the same ring about the section's
-/// first vertex, where the tolerance is measured.
+/// neighbours, within `tolerance` (not a fold back: that one stays for the
+/// check to name); `moved` the same ring about the section's first vertex,
+/// where the tolerance is measured.
 Ring withoutStraightVertices(const Ring& ring, const Ring& moved, double tolerance) {
   auto straight = [&](size_t a, size_t b, size_t c) {
     const Point pa = moved[a], pb = moved[b], pc = moved[c];
@@ -406,6 +407,8 @@ Ring withoutStraightVertices(const Ring& ring, const Ring& moved, double toleran
       changed = true;
     }
   }
+  // A ring that would lose its area is left whole: its check says what is wrong with it.
+  if (kept.size() < 3) return ring;
   Ring out;
   for (size_t k : kept) out.push_back(ring[k]);
   return out;

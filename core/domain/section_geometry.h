@@ -69,5 +69,6 @@ struct GeometryProblem {
 GeometryProblem geometryProblem(const SectionGeometry& geometry);
 
 /// The geometry less the vertices that lie on a straight edge (within the
-/// checks' tolerance): the same concrete, fewer edges to integrate.
+/// checks' tolerance): the same concrete, fewer edges to check and
+/// integrate. A ring that would keep fewer than three vertices is kept whole.
 SectionGeometry withoutStraightVertices(const SectionGeometry& geometry);

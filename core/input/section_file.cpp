@@ -351,6 +351,9 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
       section.geometry.shapes[owner].holes.push_back(std::move(ring));
       holeLines[owner].push_back(line);
     }
+    // Vertices along a straight edge (a polygon exported point by point) only
+    // slow the checks (every bar against every edge) and every plane's integration.
+    section.geometry = withoutStraightVertices(section.geometry);
     const GeometryProblem problem = geometryProblem(section.geometry);
     if (!problem.what.empty()) {
       const long long line = problem.bar >= 0 ? kept.bars[static_cast<size_t>(problem.bar)]
@@ -360,8 +363,6 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
       section.problem = at(line) + problem.what;
       continue;
     }
-    // Vertices along a straight edge (a polygon exported point by point) only slow every plane's integration.
-    section.geometry = withoutStraightVertices(section.geometry);
     const AreaAndCentroid gross = concreteAreaAndCentroid(section.geometry);
     section.area = gross.area;
     section.centroid = gross.centroid;
