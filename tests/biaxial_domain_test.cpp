@@ -442,3 +442,45 @@ TEST(BiaxialDomain, FarCoordinatesKeepTheCentroid) {
 }
 
 }  // namespace
+
+namespace {
+
+// The domain's tips, where the cut at N is one point: a point typed from a
+// printed NRd limit is on the boundary, verified where the line along α
+// passes through the tip (at M = 0 for a section symmetric about its
+// reference point, at the tip's own moment for a T), and a hair of moment
+// more is not; plain concrete's zero action is verified.
+TEST(BiaxialDomain, APointTypedAtATipIsOnTheBoundary) {
+  const BiaxialDomain column = domainOf(
+      "sezione P1\nrettangolo 400 600\nbarra -150 -250 25\nbarra 150 -250 25\nbarra -150 250 25\nbarra 150 250 25\n"
+      "barre linea 0 -250 0 250 2 20\nbarre linea -150 -125 -150 125 3 20\nbarre linea 150 -125 150 125 3 20\n");
+  for (double n : {column.axialMin, column.axialMax}) {
+    SCOPED_TRACE(n);
+    const DrawnCheck at = checkDrawnActions(column, n, 0, 0);
+    EXPECT_TRUE(at.verified);
+    EXPECT_TRUE(at.exact.moments.exists);
+    EXPECT_NEAR(at.exact.moments.highest, 0, 1e-9);
+    EXPECT_NEAR(at.exact.utilisation, 1, 1e-12);
+    EXPECT_FALSE(checkDrawnActions(column, n, 1e-3, 0).verified);
+    EXPECT_FALSE(checkDrawnActions(column, n, 0, -1e-3).verified);
+    EXPECT_FALSE(checkDrawnActions(column, n + (n < 0 ? -1e-3 : 1e-3), 0, 0).verified);
+    EXPECT_TRUE(failureStateAlong(column, n, 0, true).exists);
+  }
+  EXPECT_EQ(failureStateAlong(column, column.axialMin, 0, true).pivot, 'C');
+  // A T's tip at NRd,min lies off M = 0: there the line along its own moment passes, no other.
+  const BiaxialDomain tee = domainOf("sezione T\nrettangolo 1200 150 0 375\nrettangolo 300 600 0 0\n"
+                                     "barre linea -100 -250 100 -250 4 24\n");
+  const SectionForces tip = tee.tipMin.forces;
+  ASSERT_GT(std::fabs(tip.momentX), 100);
+  EXPECT_NEAR(tip.momentY, 0, 1e-9);
+  EXPECT_FALSE(checkDrawnActions(tee, tee.axialMin, 0, 0).verified);
+  const DrawnCheck typed = checkDrawnActions(tee, tee.axialMin, tip.momentX, 0);
+  EXPECT_TRUE(typed.verified);
+  EXPECT_NEAR(typed.exact.utilisation, 1, 1e-9);
+  // Plain concrete: its NRd,max is 0, the zero action at its apex.
+  const BiaxialDomain plain = domainOf("sezione C\nrettangolo 300 500\n");
+  EXPECT_TRUE(checkDrawnActions(plain, 0, 0, 0).verified);
+  EXPECT_FALSE(checkDrawnActions(plain, 0, 1e-3, 0).verified);
+}
+
+}  // namespace

@@ -424,10 +424,32 @@ struct MomentsAndPlanes {
   SurfacePoint lowest, highest;
 };
 
+/// At a tip of the domain (NRd,min or NRd,max, within the tie tolerance of
+/// N) the cut is one point: MRd± are its moment along α where the line
+/// passes through it (within the tie tolerance of the moments), as at the
+/// zero moment of a section symmetric about its reference point.
+bool momentsAtTip(const BiaxialDomain& d, double n, double alpha, MomentsAndPlanes& result) {
+  const double axialTie = boundaryTie * std::max(std::fabs(d.axialMin), std::fabs(d.axialMax));
+  const double ca = portableCos(alpha), sa = portableSin(alpha);
+  for (const BiaxialDomain::Tip* tip : {&d.tipMax, &d.tipMin}) {
+    const SectionForces& f = tip->forces;
+    if (!(std::fabs(n - f.axialForce) <= axialTie)) continue;
+    if (!(std::fabs(-f.momentX * sa + f.momentY * ca) <= boundaryTie * d.size)) continue;
+    const double along = f.momentX * ca + f.momentY * sa;
+    result.moments = {true, along, along};
+    result.lowest = result.highest = SurfacePoint{tip->theta, tip->along};
+    return true;
+  }
+  return false;
+}
+
 MomentsAndPlanes momentsAlongLine(const BiaxialDomain& d, double n, double alpha) {
   MomentsAndPlanes result;
   DirectionalMoments& m = result.moments;
-  if (!(n >= d.axialMin && n <= d.axialMax)) return result;
+  if (!(n >= d.axialMin && n <= d.axialMax)) {
+    momentsAtTip(d, n, alpha, result);
+    return result;
+  }
   const Plane plane = planeThrough(d, {n, 0, 0}, {0, portableCos(alpha), portableSin(alpha)});
   m.lowest = std::numeric_limits<double>::infinity();
   m.highest = -m.lowest;
@@ -449,7 +471,7 @@ MomentsAndPlanes momentsAlongLine(const BiaxialDomain& d, double n, double alpha
       m.highest = crossings.back().moment, result.highest = pointOf(crossings.back());
     }
   }
-  if (!m.exists) m.lowest = m.highest = 0;
+  if (!m.exists && !momentsAtTip(d, n, alpha, result)) m.lowest = m.highest = 0;
   return result;
 }
 

@@ -156,7 +156,7 @@ double leastAlong(F&& f, double a, double b, double tolerance, double& at) {
 /// uniform εc2: every direction's C planes sampled, then the least refined
 /// along t and the meridian in turn (N is smooth there but for creases,
 /// which the alternation steps over).
-double leastAxialForce(const BiaxialDomain& d) {
+BiaxialDomain::Tip leastAxialForce(const BiaxialDomain& d) {
   auto axial = [&](double theta, double t) { return forcesOf(d, meridianPlane(d, theta, t)).axialForce; };
   // From the least sample short of uniform compression: that one is the same on every meridian.
   double bestTheta = 0, bestT = 3, best = std::numeric_limits<double>::infinity();
@@ -169,18 +169,26 @@ double leastAxialForce(const BiaxialDomain& d) {
       const double n = axial(theta, t);
       if (n < best) best = n, bestTheta = theta, bestT = t;
     }
+  // The least N seen and its plane: the tip.
+  double leastTheta = bestTheta, leastT = bestT;
+  auto take = [&](double n, double theta, double t) {
+    if (n < best) best = n, leastTheta = theta, leastT = t;
+  };
   double thetaReach = 2 * std::numbers::pi / meridians, tReach = 0.125;
   for (int round = 0; round < 6; ++round, thetaReach /= 4, tReach /= 4) {
     double at = bestT;
-    best = std::min(best, leastAlong([&](double t) { return axial(bestTheta, t); }, std::max(2.0, bestT - tReach),
-                                     std::min(3.0, bestT + tReach), 1e-9, at));
+    const double alongT = leastAlong([&](double t) { return axial(bestTheta, t); }, std::max(2.0, bestT - tReach),
+                                     std::min(3.0, bestT + tReach), 1e-9, at);
+    take(alongT, bestTheta, at);
     bestT = at;
     at = bestTheta;
-    best = std::min(best, leastAlong([&](double theta) { return axial(theta, bestT); }, bestTheta - thetaReach,
-                                     bestTheta + thetaReach, 1e-9, at));
+    const double alongTheta =
+        leastAlong([&](double theta) { return axial(theta, bestT); }, bestTheta - thetaReach, bestTheta + thetaReach, 1e-9, at);
+    take(alongTheta, at, bestT);
     bestTheta = at;
   }
-  return std::min(best, axial(0, 3));
+  take(axial(0, 3), 0, 3);
+  return {leastTheta, leastT, forcesOf(d, meridianPlane(d, leastTheta, leastT))};
 }
 
 }  // namespace
@@ -199,8 +207,10 @@ BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point refere
   d.anySteel = !d.geometry.bars.empty();
   d.symmetryOrder = symmetryOrderOf(d);
   // Every bar at the steel's limit: the most tension any plane gives.
-  d.axialMax = d.anySteel ? forcesOf(d, {-material.steelLimit, 0, 0}).axialForce : 0;
-  d.axialMin = forcesOf(d, {material.peakStrain, 0, 0}).axialForce;
+  d.tipMax = {0, 0, d.anySteel ? forcesOf(d, {-material.steelLimit, 0, 0}) : SectionForces{}};
+  d.axialMax = d.tipMax.forces.axialForce;
+  d.tipMin = {0, 3, forcesOf(d, {material.peakStrain, 0, 0})};
+  d.axialMin = d.tipMin.forces.axialForce;
   d.uniformAxial = d.axialMin;
   // Uniform εc2 puts the concrete at fcd everywhere; it is the least N of all
   // when every bar is at its most there too: a horizontal steel that yields
@@ -209,7 +219,10 @@ BiaxialDomain prepareBiaxialDomain(const SectionGeometry& geometry, Point refere
   // are sampled.
   const bool barsAtTheirMost =
       material.hardening == 0 && bilinearSteelStress(material.fyd, 0, material.peakStrain) >= material.fyd;
-  if (d.anySteel && !barsAtTheirMost) d.axialMin = std::min(d.axialMin, leastAxialForce(d));
+  if (d.anySteel && !barsAtTheirMost) {
+    const BiaxialDomain::Tip least = leastAxialForce(d);
+    if (least.forces.axialForce < d.axialMin) d.tipMin = least, d.axialMin = least.forces.axialForce;
+  }
   // A bound on |M|: every part at its largest stress, at its distance from the reference point.
   double concreteArm = 0, steelMoment = 0;
   for (const ConcreteShape& s : d.geometry.shapes)

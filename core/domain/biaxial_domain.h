@@ -22,6 +22,14 @@ struct BiaxialDomain {
   int symmetryOrder = 1;  ///< the section turned by this part of a turn (of 16, 8, 4, 2) about the reference point is itself
   double axialMax = 0, axialMin = 0;  ///< NRd,max and NRd,min [kN]
   double uniformAxial = 0;  ///< N of the uniform plane at εc2 [kN], every meridian's last
+  /// The domain's two tips, where the cut at N shrinks to one point: NRd,max
+  /// (meridian 0, parameter 0) and NRd,min (uniform εc2, or pivot C's least
+  /// plane), each as its meridian's direction and parameter and its forces.
+  struct Tip {
+    double theta = 0, along = 0;
+    SectionForces forces;
+  };
+  Tip tipMax, tipMin;
   double size = 0;  ///< the N range or a bound on |M|, the larger: the scale of the tolerances
   double momentBound = 0;  ///< every part at its largest stress, at its distance from the reference point [kN·m]
   double samples[maxSliceSamples] = {};  ///< where each meridian is sampled, from 0 to 3
