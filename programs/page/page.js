@@ -713,7 +713,11 @@
   });
 
   // The section's form: a rectangle's fields, or a section as drawn with its file's text.
+  const headings = [$('h1').textContent, document.title];
   function showForm(drawn) {
+    // The heading says which check: N and M, or N, Mx and My.
+    $('h1').textContent = drawn ? 'Verifica a presso-flessione deviata (N, Mx, My) \u2013 dominio esatto' : headings[0];
+    document.title = drawn ? 'dominio-mn \u2013 verifica a presso-flessione deviata' : headings[1];
     $('#forma').value = drawn ? 'disegnata' : '';
     document.body.classList.toggle('disegnata', drawn);
     $('#sezione-disegnata').hidden = !drawn;

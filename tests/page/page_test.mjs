@@ -612,6 +612,7 @@ test('a section as drawn from the batch\'s files, with its project; N, Mx, My pa
   await open('colonne.txt', sections);
   await page.waitForFunction(() => document.querySelector('#messaggio-file').textContent.startsWith('colonne.txt: file delle sezioni'));
   assert.equal(await page.$eval('#forma', (e) => e.value), 'disegnata');
+  assert.match(await page.$eval('h1', (e) => e.textContent), /^Verifica a presso-flessione deviata \(N, Mx, My\)/);
   assert.equal(await page.$eval('#testo-sezione', (e) => e.value), sections);
   const actions = readFileSync(join(root, 'examples/azioni.csv'), 'utf8');
   await open('azioni.csv', actions);
