@@ -48,11 +48,7 @@ long long sectionMaterialLine(const NamedSection& drawn, const TableRow& row, co
     const MaterialColumn* column = nullptr;
     for (const MaterialColumn& c : materialColumns)
       if (name == c.name) column = &c;
-    if (!column) continue;
-    const bool rowGives = column->text     ? !(row.materials.*column->text).empty()
-                          : column->number ? !std::isnan(row.materials.*column->number)
-                                           : row.codeGiven;
-    if (rowGives) continue;
+    if (!column || givesMaterial(row.materials, row.codeGiven, *column)) continue;
     long long line = 0;
     for (const auto& [given, at] : drawn.materialLines)
       if (given == name) line = at;  // the last one given is the one in force

@@ -430,10 +430,10 @@ struct MomentsAndPlanes {
 /// zero moment of a section symmetric about its reference point.
 bool momentsAtTip(const BiaxialDomain& d, double n, double alpha, MomentsAndPlanes& result) {
   const double axialTie = boundaryTie * std::max(std::fabs(d.axialMin), std::fabs(d.axialMax));
-  const double ca = portableCos(alpha), sa = portableSin(alpha);
   for (const BiaxialDomain::Tip* tip : {&d.tipMax, &d.tipMin}) {
     const SectionForces& f = tip->forces;
     if (!(std::fabs(n - f.axialForce) <= axialTie)) continue;
+    const double ca = portableCos(alpha), sa = portableSin(alpha);
     if (!(std::fabs(-f.momentX * sa + f.momentY * ca) <= boundaryTie * d.size)) continue;
     const double along = f.momentX * ca + f.momentY * sa;
     result.moments = {true, along, along};
@@ -446,10 +446,8 @@ bool momentsAtTip(const BiaxialDomain& d, double n, double alpha, MomentsAndPlan
 MomentsAndPlanes momentsAlongLine(const BiaxialDomain& d, double n, double alpha) {
   MomentsAndPlanes result;
   DirectionalMoments& m = result.moments;
-  if (!(n >= d.axialMin && n <= d.axialMax)) {
-    momentsAtTip(d, n, alpha, result);
-    return result;
-  }
+  // At a tip the cut is one point: no search finds it, and the cut's own road would spend itself for nothing.
+  if (momentsAtTip(d, n, alpha, result) || !(n >= d.axialMin && n <= d.axialMax)) return result;
   const Plane plane = planeThrough(d, {n, 0, 0}, {0, portableCos(alpha), portableSin(alpha)});
   m.lowest = std::numeric_limits<double>::infinity();
   m.highest = -m.lowest;
@@ -471,7 +469,7 @@ MomentsAndPlanes momentsAlongLine(const BiaxialDomain& d, double n, double alpha
       m.highest = crossings.back().moment, result.highest = pointOf(crossings.back());
     }
   }
-  if (!m.exists && !momentsAtTip(d, n, alpha, result)) m.lowest = m.highest = 0;
+  if (!m.exists) m.lowest = m.highest = 0;
   return result;
 }
 

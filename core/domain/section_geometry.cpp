@@ -200,17 +200,22 @@ double twiceSignedArea(const Ring& ring) {
   return sum;
 }
 
+namespace {
+
+/// The first vertex of the section's first outline (the origin where none):
+/// sums and tolerances are taken about it, never about the file's origin.
+Point firstVertexOf(const SectionGeometry& g) {
+  for (const ConcreteShape& s : g.shapes)
+    if (!s.outline.empty()) return s.outline.front();
+  return {};
+}
+
+}  // namespace
+
 AreaAndCentroid concreteAreaAndCentroid(const SectionGeometry& g) {
   double area = 0, sx = 0, sy = 0;
-  // Summed about a vertex of the section, not the file's origin: a section
-  // drawn at site coordinates would lose its centroid to the products of
-  // large coordinates.
-  Point origin;
-  for (const ConcreteShape& s : g.shapes)
-    if (!s.outline.empty()) {
-      origin = s.outline.front();
-      break;
-    }
+  // A section drawn at site coordinates would lose its centroid to the products of large coordinates.
+  const Point origin = firstVertexOf(g);
   // Each ring's area and first moments, its sign set by what it is: an outline adds, a hole takes away.
   auto add = [&](const Ring& ring, double sign) {
     double a = 0, mx = 0, my = 0;
@@ -252,12 +257,7 @@ namespace {
 /// not its distance from the file's origin.
 SectionGeometry aboutFirstVertex(const SectionGeometry& given, Point& origin, double& largestCoordinate) {
   SectionGeometry g = given;
-  origin = {};
-  for (const ConcreteShape& s : g.shapes)
-    if (!s.outline.empty()) {
-      origin = s.outline.front();
-      break;
-    }
+  origin = firstVertexOf(g);
   largestCoordinate = 0;
   auto move = [&](Point& p) {
     largestCoordinate = std::max({largestCoordinate, std::fabs(p.x), std::fabs(p.y)});

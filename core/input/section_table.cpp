@@ -423,12 +423,17 @@ DecimalEvidence scanDecimalMarks(ChunkSource source) {
   return evidence;
 }
 
+bool givesMaterial(const MaterialChoice& cells, bool codeGiven, const MaterialColumn& column) {
+  return column.text ? !(cells.*column.text).empty() : column.number ? !std::isnan(cells.*column.number) : codeGiven;
+}
+
 void overlayMaterials(MaterialChoice& choice, const MaterialChoice& cells, bool codeGiven) {
-  if (codeGiven) choice.code = cells.code;
   // The table's own list of the columns: a cell given overrides what is below it.
   for (const MaterialColumn& column : materialColumns) {
-    if (column.text && !(cells.*column.text).empty()) choice.*column.text = cells.*column.text;
-    if (column.number && !std::isnan(cells.*column.number)) choice.*column.number = cells.*column.number;
+    if (!givesMaterial(cells, codeGiven, column)) continue;
+    if (column.text) choice.*column.text = cells.*column.text;
+    else if (column.number) choice.*column.number = cells.*column.number;
+    else choice.code = cells.code;
   }
 }
 

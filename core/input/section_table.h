@@ -96,5 +96,8 @@ TableStatus readSectionTableRow(SectionTableReader& reader, TableRow& row);
 /// over it; the run's alone without a row (a data file).
 MaterialChoice materialChoiceOf(DesignCode runCode, const TableRow* row);
 
+/// Whether `cells` give that material column (a text, a number, or the code when `codeGiven`).
+bool givesMaterial(const MaterialChoice& cells, bool codeGiven, const MaterialColumn& column);
+
 /// `cells` over `choice`: each cell given replaces the choice's, the code when `codeGiven`.
 void overlayMaterials(MaterialChoice& choice, const MaterialChoice& cells, bool codeGiven);
