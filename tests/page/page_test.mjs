@@ -537,13 +537,15 @@ test('hostile links, memories and files never stop the page', async () => {
   for (const saved of ['{not json', '{"link":5}', '"text"', '{"link":"toString=1&x(=2","tableName":"../../x"}']) {
     const context = await browser.createBrowserContext();
     const first = await openPage('', context);
+    // The page remembers its own section a moment after it starts: only then is the hostile memory written,
+    // or the page's own would replace it (on a loaded machine the test once read that one back).
+    await first.waitForFunction(() => localStorage.getItem('dominio-mn.sezione') !== null);
     await first.evaluate((text) => { localStorage.setItem('dominio-mn.sezione', text); }, saved);
     await first.close();
     const page = await openPage('', context);
     assert.deepEqual(page.failures, [], saved);
     assert.ok((await resultRows(page)).length >= 0, saved);
-    if (!saved.includes('toString'))
-      await page.waitForFunction(() => /ricordata non si legge/.test(document.querySelector('#messaggio-file').textContent), { timeout: 10000 });
+    if (!saved.includes('toString')) assert.match(await page.$eval('#messaggio-file', (e) => e.textContent), /ricordata non si legge/, saved);
     await page.close();
   }
   // A table of 100 MB dropped: a clear message, and the page goes on working.
