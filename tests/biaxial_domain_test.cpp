@@ -208,6 +208,15 @@ TEST(BiaxialDomain, TheCutAtNAgreesWithTheSearchOverTheSurface) {
       if (std::fabs(eta - 1) > 1e-9) {
         EXPECT_EQ(eta < 1, within) << n << " " << alpha << " " << moment << " η " << eta;
       }
+      // The ray against the cuts at its N (the road taken where the search
+      // cannot settle a crossing), here and at 3× the action: beyond the N
+      // range, its exit near a tip.
+      if (i % 5 == 0)
+        for (double k : {1.0, 3.0}) {
+          const double mx = k * moment * std::cos(alpha), my = k * moment * std::sin(alpha);
+          const double surface = biaxialUtilisation(d, k * n, mx, my), slices = utilisationOnSlices(d, k * n, mx, my);
+          EXPECT_NEAR(slices, surface, 1e-10 * surface) << k * n << " " << mx << " " << my;
+        }
     }
   }
 }
@@ -481,6 +490,11 @@ TEST(BiaxialDomain, APointTypedAtATipIsOnTheBoundary) {
   const BiaxialDomain plain = domainOf("sezione C\nrettangolo 300 500\n");
   EXPECT_TRUE(checkDrawnActions(plain, 0, 0, 0).verified);
   EXPECT_FALSE(checkDrawnActions(plain, 0, 1e-3, 0).verified);
+  // Along the cuts too: any tension leaves at the apex, and compression alone runs to NRd,min.
+  EXPECT_EQ(utilisationOnSlices(plain, 10, 0, 0), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(utilisationOnSlices(plain, 10, 5, -5), std::numeric_limits<double>::infinity());
+  EXPECT_NEAR(utilisationOnSlices(plain, plain.axialMin / 2, 0, 0), 0.5, 1e-12);
+  EXPECT_NEAR(utilisationOnSlices(column, column.axialMax / 4, 0, 0), 0.25, 1e-12);
 }
 
 }  // namespace

@@ -133,8 +133,8 @@ double utilisationOnSlices(const BiaxialDomain& d, double n, double mx, double m
   const double nan = std::numeric_limits<double>::quiet_NaN();
   if (!std::isfinite(n) || !std::isfinite(mx) || !std::isfinite(my)) return nan;
   // The action scaled by its largest part, so that huge and tiny ones neither overflow nor underflow.
-  const double largest = std::max({std::fabs(n) / std::max(d.axialMax - d.axialMin, 1e-300),
-                                   std::fabs(mx) / std::max(d.momentBound, 1e-300),
+  const double axialRange = std::max(d.axialMax - d.axialMin, 1e-300);
+  const double largest = std::max({std::fabs(n) / axialRange, std::fabs(mx) / std::max(d.momentBound, 1e-300),
                                    std::fabs(my) / std::max(d.momentBound, 1e-300)});
   if (largest == 0) return 0;
   const double sn = n / largest, smx = mx / largest, smy = my / largest;
@@ -142,39 +142,67 @@ double utilisationOnSlices(const BiaxialDomain& d, double n, double mx, double m
   const double alpha = moment > 0 ? portableAtan2(smy, smx) : 0;
   std::vector<SliceCrossing> crossings;
   bool lost = false;
-  // Inside where the line beyond the point crosses the cut an odd number of times.
-  auto inside = [&](double scale) {
-    if (!(scale * sn >= d.axialMin && scale * sn <= d.axialMax)) return false;
-    if (!crossingsOnSlice(d, scale * sn, alpha, crossings)) {
+  // How far the scaled action lies within the domain along the line at its
+  // N: to the nearest crossing of the cut, positive inside (where the line
+  // beyond the point crosses the cut an odd number of times), negative
+  // outside. Its sign changes only where the ray leaves or enters, and it
+  // varies smoothly there, so that Brent's method finds the exit in a few
+  // cuts where halving took fifty. Beyond the N range: the N past it.
+  auto within = [&](double scale) {
+    const double at = scale * sn;
+    if (at > d.axialMax) return -(at - d.axialMax) / axialRange * d.momentBound;
+    if (at < d.axialMin) return -(d.axialMin - at) / axialRange * d.momentBound;
+    if (!(at >= d.axialMin)) return nan;
+    if (!crossingsOnSlice(d, at, alpha, crossings)) {
       lost = true;
-      return false;
+      return 0.0;  // ends the search at once; the answer is not used
     }
     int beyond = 0;
-    for (const SliceCrossing& c : crossings) beyond += c.moment > scale * moment;
-    return beyond % 2 == 1;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const SliceCrossing& c : crossings) {
+      beyond += c.moment > scale * moment;
+      nearest = std::min(nearest, std::fabs(c.moment - scale * moment));
+    }
+    if (crossings.empty()) nearest = d.momentBound;
+    // Outside on a crossing is outside still: never a zero that reads as the exit from within.
+    return beyond % 2 == 1 ? nearest : -std::max(nearest, std::numeric_limits<double>::min());
   };
-  // Beyond every N and |M| of the domain by a margin: outside.
+  // Beyond every N and |M| of the domain by a margin: outside. The looks
+  // along the ray find where it first leaves, to within a look.
   const double far = 1.5;
-  double low = 0, high = far;
-  constexpr int looks = 64;
+  constexpr int looks = 16;
+  double low = 0, high = far, atLow = nan, atHigh = nan;
   for (int i = 1; i <= looks; ++i) {
     const double scale = far * i / looks;
-    if (!inside(scale)) {
-      high = scale;
+    const double value = within(scale);
+    if (lost || std::isnan(value)) return nan;
+    if (!(value > 0)) {
+      high = scale, atHigh = value;
       break;
     }
-    low = scale;
+    low = scale, atLow = value;
   }
+  if (std::isnan(atHigh)) return largest / far;
+  if (atHigh == 0) return largest / high;  // on the cut, to the bit
+  // Out at the first look: back towards the origin by steps of 64, so that
+  // the bracket holds the exit within a factor of 64 (the point at 1e-9 of
+  // the action outside: the origin is on the boundary, η infinite).
+  for (double scale = high / 64; low == 0; scale = std::max(scale / 64, 1e-9)) {
+    const double value = within(scale);
+    if (lost || std::isnan(value)) return nan;
+    if (value > 0) low = scale, atLow = value;
+    else if (value == 0) return largest / scale;
+    else if (scale == 1e-9) return std::numeric_limits<double>::infinity();
+    else high = scale, atHigh = value;
+  }
+  // To 1e-12 of the exit (the secant's, within the bracket's factor of it),
+  // or where the crossing is as near as the cuts' own rounding: below that
+  // Brent's method only halves, cuts for digits no verdict reads.
+  const double secant = std::clamp(low + atLow / (atLow - atHigh) * (high - low), low, high);
+  const double exit = findRoot(within, low, high, atLow, atHigh, 1e-12 * secant, 1e-13 * secant * moment);
   if (lost) return nan;
-  if (low == 0 && !inside(1e-9)) return std::numeric_limits<double>::infinity();
-  while (high - low > 2 * std::numeric_limits<double>::epsilon() * high) {
-    const double middle = low + (high - low) / 2;
-    if (middle <= low || middle >= high) break;
-    (inside(middle) ? low : high) = middle;
-    if (lost) return nan;
-  }
-  // The exit is `high` times the scaled action: η is the action over it.
-  return largest / high;
+  // The exit is `exit` times the scaled action: η is the action over it.
+  return largest / exit;
 }
 
 std::vector<std::vector<MomentPoint>> cutOutline(const BiaxialDomain& d, double n, double tolerance,

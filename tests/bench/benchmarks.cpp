@@ -102,6 +102,35 @@ BENCHMARK(BM_BiaxialCheckColumn)->Unit(benchmark::kMicrosecond);
 void BM_BiaxialCheckHollowPile(benchmark::State& state) { biaxialCheck(state, hollowPileFile); }
 BENCHMARK(BM_BiaxialCheckHollowPile)->Unit(benchmark::kMicrosecond);
 
+/// The largest section the file admits at its worst: a square drawn with
+/// 3960 vertices on its sides, 99 lines of 100 bars of Ø 0.01, B450C
+/// hardening: a small tension beyond NRd,max, where the search over the
+/// surface cannot settle a crossing and the ray is followed against the cuts
+/// at its N (the check's slowest road), and a column's compression.
+std::string tinyBarsFile() {
+  std::string text = "sezione tiny\npoligono";
+  auto side = [&](int x0, int y0, int dx, int dy) {
+    for (int i = 0; i < 990; ++i) text += " " + std::to_string(x0 + i * dx) + " " + std::to_string(y0 + i * dy);
+  };
+  side(-500, -500, 1, 0), side(490, -500, 0, 1), side(490, 490, -1, 0), side(-500, 490, 0, -1);
+  text += "\n";
+  for (int x = -490; x <= 490; x += 10) text += "barre linea " + std::to_string(x) + " -490 " + std::to_string(x) + " 490 100 0.01\n";
+  return text;
+}
+void BM_BiaxialCheckTinyBars(benchmark::State& state) {
+  const std::string text = tinyBarsFile();
+  const NamedSection section = drawnSection(text.c_str());
+  MaterialModel hardening = c30B450C();
+  hardening.hardening = (1.15 - 1) * hardening.fyd / (0.0675 - hardening.fyd / 200000);
+  const double actions[][3] = {{3.66562, -1.97426, 0.01113}, {-13371.738, -223.942, -701.162}};
+  const auto& [n, mx, my] = actions[state.range(0)];
+  for (auto _ : state) {
+    const BiaxialDomain d = prepareBiaxialDomain(section.geometry, section.reference, hardening);
+    benchmark::DoNotOptimize(checkDrawnActions(d, n, mx, my));
+  }
+}
+BENCHMARK(BM_BiaxialCheckTinyBars)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 /// Many actions on one prepared section, in every direction and over the N range.
 void biaxialActions(benchmark::State& state, const char* text) {
   const NamedSection section = drawnSection(text);
