@@ -3,6 +3,72 @@
 // core (WebAssembly, embedded below in base64). Every number comes from the
 // core; the form is a section table with one row per load combination,
 // checked as dominio-mn-batch checks it.
+/** Starts the core from its module's bytes, with the three WASI calls it
+ *  makes; its calls. Self-contained (no name from outside): a worker runs
+ *  this very text too. */
+async function startCore(bytes) {
+  let memory = null;
+  const wasi = {
+    fd_write(fd, iovs, count, written) {
+      const view = new DataView(memory.buffer);
+      let total = 0;
+      for (let k = 0; k < count; ++k) total += view.getUint32(iovs + 8 * k + 4, true);
+      view.setUint32(written, total, true);
+      return 0;
+    },
+    fd_close: () => 0,
+    fd_seek: () => 70, // ESPIPE: the core never seeks
+  };
+  const { instance } = await WebAssembly.instantiate(bytes, { wasi_snapshot_preview1: wasi });
+  const core = instance.exports;
+  memory = core.memory;
+  core._initialize();
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  /** Calls the core with `input` (bytes) in its buffer; its answer's bytes. */
+  function callCore(name, input, ...args) {
+    const at = core.pageInput(input.length);
+    new Uint8Array(memory.buffer, at, input.length).set(input);
+    core[name](...args);
+    return new Uint8Array(memory.buffer, core.pageAnswer(), core.pageAnswerSize()).slice();
+  }
+  const joined = (a, b) => { const out = new Uint8Array(a.length + b.length); out.set(a); out.set(b, a.length); return out; };
+  function checkTable(text, name) {
+    const nameBytes = encoder.encode(name);
+    const bytes = typeof text === 'string' ? encoder.encode(text) : text;
+    return JSON.parse(decoder.decode(callCore('pageCheckTable', joined(nameBytes, bytes), nameBytes.length, 0)));
+  }
+  /** Reads the section file for the rows that name its sections ('' for none): its problems. */
+  function setSections(text, name) {
+    const nameBytes = encoder.encode(name);
+    return JSON.parse(decoder.decode(callCore('pageSetSections', joined(nameBytes, encoder.encode(text)), nameBytes.length)));
+  }
+  function readDataFile(bytes, name) {
+    const nameBytes = encoder.encode(name);
+    return JSON.parse(decoder.decode(callCore('pageReadDataFile', joined(nameBytes, bytes), nameBytes.length)));
+  }
+  /** The form's whole check: its section file, its table, and the picture when every row reads; how long it took [ms]. */
+  function check(request) {
+    const started = performance.now();
+    const sections = setSections(request.sectionText, 'sezioni.txt');
+    const answer = checkTable(request.tableText, request.tableName);
+    const sound = !answer.problem && answer.rows.every((row) => !row.problem);
+    const picture = sound ? decoder.decode(callCore('pageFile', new Uint8Array(), request.pictureKind)) : '';
+    return { sections, answer, picture, cost: performance.now() - started };
+  }
+  return { callCore, checkTable, setSections, readDataFile, check };
+}
+
+/** A worker's own core: the module's bytes first, then checks, each answered with its id. */
+function checkInWorker() {
+  let started = null;
+  self.onmessage = async ({ data }) => {
+    if (data.module) { started = startCore(data.module); return; }
+    const core = await started;
+    self.postMessage({ id: data.id, result: core.check(data.request) });
+  };
+}
+
 (async () => {
   const combinationFields = ['label', 'N_Ed', 'M_Ed', 'My_Ed'];  // My_Ed for a section as drawn only
   let tableColumns = [];  // the core's, below
@@ -96,54 +162,27 @@
   const mostEditable = 1000;          // combinations shown as rows of inputs
   const $ = (selector, root = document) => root.querySelector(selector);
 
-  // The core, from the page itself, with the three WASI calls it makes. Kept
-  // uncompressed: unzipping it in the browser cost 50 to 100 ms at the start.
+  // The core, from the page itself. Kept uncompressed: unzipping it in the
+  // browser cost 50 to 100 ms at the start.
   const text = atob($('#modulo-wasm').textContent.trim());
   const module = new Uint8Array(text.length);
   for (let k = 0; k < text.length; ++k) module[k] = text.charCodeAt(k);
-  let memory = null;
-  const wasi = {
-    fd_write(fd, iovs, count, written) {
-      const view = new DataView(memory.buffer);
-      let total = 0;
-      for (let k = 0; k < count; ++k) total += view.getUint32(iovs + 8 * k + 4, true);
-      view.setUint32(written, total, true);
-      return 0;
-    },
-    fd_close: () => 0,
-    fd_seek: () => 70, // ESPIPE: the core never seeks
-  };
-  const { instance } = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi });
-  const core = instance.exports;
-  memory = core.memory;
-  core._initialize();
+  const core = await startCore(module);
+  const { callCore } = core;
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
-
-  /** Calls the core with `input` (bytes) in its buffer; its answer's bytes. */
-  function callCore(name, input, ...args) {
-    const at = core.pageInput(input.length);
-    new Uint8Array(memory.buffer, at, input.length).set(input);
-    core[name](...args);
-    return new Uint8Array(memory.buffer, core.pageAnswer(), core.pageAnswerSize()).slice();
-  }
-  const joined = (a, b) => { const out = new Uint8Array(a.length + b.length); out.set(a); out.set(b, a.length); return out; };
-  function checkTable(text, name) {
-    const nameBytes = encoder.encode(name);
-    const bytes = typeof text === 'string' ? encoder.encode(text) : text;
-    return JSON.parse(decoder.decode(callCore('pageCheckTable', joined(nameBytes, bytes), nameBytes.length, 0)));
-  }
-  /** Reads the section file for the rows that name its sections ('' for none): its problems. */
-  function setSections(text, name) {
-    const nameBytes = encoder.encode(name);
-    return JSON.parse(decoder.decode(callCore('pageSetSections', joined(nameBytes, encoder.encode(text)), nameBytes.length)));
-  }
-  function readDataFile(bytes, name) {
-    const nameBytes = encoder.encode(name);
-    return JSON.parse(decoder.decode(callCore('pageReadDataFile', joined(nameBytes, bytes), nameBytes.length)));
-  }
-  /** A file of the last check, by its kind in the core's list of files (the report's takes its date and source). */
+  // The form's check as last made by this thread's core (whose files are then the form's), or null.
+  let checkedHere = null;
+  const checkTable = (text, name) => { checkedHere = null; return core.checkTable(text, name); };
+  const setSections = (text, name) => { checkedHere = null; return core.setSections(text, name); };
+  const readDataFile = (bytes, name) => { checkedHere = null; return core.readDataFile(bytes, name); };
+  /** A file of the form's check, by its kind in the core's list of files (the report's takes its date and source). */
   function fileOfCheck(kind) {
+    const request = checkRequest();
+    if (!sameRequest(checkedHere, request)) {
+      core.check(request);
+      checkedHere = request;
+    }
     const now = new Date();
     const two = (n) => String(n).padStart(2, '0');
     const date = `${two(now.getDate())}/${two(now.getMonth() + 1)}/${now.getFullYear()} ${two(now.getHours())}:${two(now.getMinutes())}`;
@@ -334,18 +373,93 @@
   const results = $('#tabella-esiti tbody');
   const tip = $('#suggerimento');  // moved into the picture, which is drawn anew
 
+  /** What the form asks the core to check: the section file's text (none for
+   *  a rectangle, whose records stay the batch's without --sezioni; none
+   *  beyond what the page checks at each keystroke), the table, the picture. */
+  function checkRequest() {
+    const tooLong = isDrawn() && sectionText().length > largestSectionText;
+    return { sectionText: isDrawn() && !tooLong ? sectionText() : '', tableText: tableText(), tableName, drawnName, tooLong,
+             pictureKind };
+  }
+  const sameRequest = (a, b) => a !== null && a.sectionText === b.sectionText && a.tableText === b.tableText &&
+    a.tableName === b.tableName && a.pictureKind === b.pictureKind;
+
+  // A check that takes long (a section of thousands of bars) runs on a
+  // worker of its own, its last results shown until the new ones are ready:
+  // the page answers every key at once. Quick ones stay here, at once.
+  const slowCheck = 100;  // [ms]
+  let lastCost = 0;
+  let worker = null;       // false where none can start
+  let sent = null;         // the check the worker is making
+  let wanted = null;       // the newest check asked: { id, request, again }
+  let checks = 0;
+  function startWorker() {
+    if (worker !== null) return worker;
+    try {
+      const source = `'use strict';\n${startCore}\n(${checkInWorker})();\n`;
+      const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+      worker = new Worker(url);
+      URL.revokeObjectURL(url);
+      worker.postMessage({ module });
+      worker.onmessage = ({ data }) => {
+        sent = null;
+        if (data.id !== wanted.id) return sendCheck();  // the form changed meanwhile: its newest check
+        lastCost = data.result.cost;
+        $('#esiti').removeAttribute('aria-busy');
+        $('#in-corso').hidden = true;
+        const { request, again } = wanted;
+        wanted = null;
+        showCheck(request, data.result, again);
+      };
+      // A worker that fails (no memory for a second core): the checks come back here.
+      worker.onerror = (event) => {
+        event.preventDefault();
+        worker = false;
+        sent = null;
+        lastCost = 0;
+        $('#esiti').removeAttribute('aria-busy');
+        $('#in-corso').hidden = true;
+        if (wanted) { const { again } = wanted; wanted = null; update(again); }
+      };
+    } catch {
+      worker = false;
+    }
+    return worker;
+  }
+  function sendCheck() {
+    if (sent || !wanted) return;
+    sent = wanted.id;
+    worker.postMessage({ id: wanted.id, request: wanted.request });
+  }
+
   /** Checks the form and shows what the core found; nothing stale stays. */
   function update(again = true) {
-    // The section file first (none for a rectangle: its records stay the batch's without --sezioni).
-    // A text beyond what the page checks at each keystroke is not read at all, and said.
-    const tooLong = isDrawn() && sectionText().length > largestSectionText;
-    const sections = setSections(isDrawn() && !tooLong ? sectionText() : '', 'sezioni.txt');
+    const request = checkRequest();
+    if (lastCost > slowCheck && startWorker()) {
+      wanted = { id: ++checks, request, again };
+      $('#esiti').setAttribute('aria-busy', 'true');
+      $('#in-corso').hidden = false;
+      sendCheck();
+      return;
+    }
+    wanted = null;  // a worker's answer still to come is stale now
+    const result = core.check(request);
+    checkedHere = request;
+    lastCost = result.cost;
+    showCheck(request, result, again);
+  }
+
+  /** Shows a check's answer for the form as it was asked (the form as it is: older answers never come here). */
+  function showCheck(request, result, again) {
+    const { sections, answer } = result;
+    // The section's name goes into the table: where the text names another, once more with it.
     drawnName = sections.sections[0]?.name ?? '';
+    if (isDrawn() && drawnName !== request.drawnName) return update(again);
+    const { tooLong } = request;
     const sectionProblems = tooLong
       ? [`Il testo delle sezioni ha ${sectionText().length} caratteri, oltre i ${largestSectionText} che la pagina verifica: ` +
          'verificarlo con dominio-mn-batch --sezioni.']
       : [sections.problem, ...sections.sections.map((x) => x.problem)].filter((x) => x);
-    const answer = checkTable(tableText(), tableName);
     lastAnswer = answer;
     // The materials decide which of the section's numbers count: when that changed, once more with them.
     const unused = new Set(answer.rows[0]?.unused ?? []);
@@ -391,7 +505,7 @@
     // "Dati Dominio N-M.csv" holds the twelve nodes: none under a code.
     if (sound) for (const f of description.files.filter((file) => file.nodes))
       $(`.file button[data-file="${f.kind}"]`).disabled = !answer.nodes || answer.nodes.length === 0;
-    if (sound) showResults(answer);
+    if (sound) showResults(answer, result.picture);
     else clearResults();
     remember();
   }
@@ -452,7 +566,7 @@
     $('#resistenza').textContent = '';
   }
 
-  function showResults(answer) {
+  function showResults(answer, svg) {
     const records = answer.rows.map((row) => JSON.parse(row.record));
     const first = records[0];
     $('#resistenza').innerHTML = `N<sub>Rd,min</sub> = ${shown(first.n_rd_min, 2)} kN &middot; N<sub>Rd,max</sub> = ${shown(first.n_rd_max, 2)} kN`;
@@ -479,7 +593,7 @@
     }));
     // The batch's picture, made live: every point and node tells its values.
     const picture = $('#grafico');
-    picture.innerHTML = decoder.decode(fileOfCheck(pictureKind));
+    picture.innerHTML = svg;
     picture.append(tip);
     // Each mark's words; the tip follows the pointer and the focus through the picture's own listeners.
     const describe = (circle, text) => {

@@ -52,14 +52,20 @@ async function openPage(fragment = '', context = null, viewport = { width: 1280,
 }
 
 const batch = (args, cwd = folder) => spawnSync(batchPath, args, { cwd, encoding: 'utf8', maxBuffer: 1 << 28 });
-const resultRows = (page) => page.$$eval('#tabella-esiti tbody tr', (rows) =>
-  rows.map((row) => ({ cells: [...row.cells].map((c) => c.textContent), record: row.dataset.record })));
+/** Once a check made off the page's thread (a long one) has come back. */
+const settled = (page) => page.waitForFunction(() => !document.querySelector('#esiti').hasAttribute('aria-busy'), { timeout: 120000 });
+const resultRows = async (page) => {
+  await settled(page);
+  return page.$$eval('#tabella-esiti tbody tr', (rows) =>
+    rows.map((row) => ({ cells: [...row.cells].map((c) => c.textContent), record: row.dataset.record })));
+};
 
 /** Replaces a field's text as typed, one key at a time. */
 async function typeInto(page, selector, text) {
   await page.click(selector, { clickCount: 3 });
   await page.keyboard.press('Backspace');
   await page.type(selector, text);
+  await settled(page);
 }
 
 test('the page is one file under 800 KB that works offline and is ready at once', async () => {
@@ -669,4 +675,41 @@ test('a section as drawn from the batch\'s files, with its project; N, Mx, My pa
   assert.deepEqual([...mistyped.failures, ...long.failures], []);
   await mistyped.close();
   await long.close();
+});
+
+test('a section of ten thousand bars is checked off the page\'s thread, its last results kept until the new ones', async () => {
+  // The largest section the file takes: a square drawn with 3960 vertices, 9906 bars.
+  let text = 'sezione grande\npoligono';
+  const side = (x0, y0, dx, dy) => { for (let i = 0; i < 990; ++i) text += ` ${x0 + i * dx} ${y0 + i * dy}`; };
+  side(-500, -500, 1, 0), side(490, -500, 0, 1), side(490, 490, -1, 0), side(-500, 490, 0, -1);
+  text += '\n';
+  for (let x = -490; x <= 490; x += 10) text += `barre linea ${x} -490 ${x} 490 100 1\n`;
+  for (let k = 0; k < 6; ++k) text += `barra ${k * 5} 0 1\n`;
+  const page = await openPage('#forma=disegnata&project=Grande&sezioni=' + encodeURIComponent(text) +
+    '&norma=ntc2018&cls=C30%2F37&acciaio=B450C' + Array.from({ length: 6 }, (_, k) => `&N_Ed=${-1000 * (k + 1)}&M_Ed=100&My_Ed=50`).join(''));
+  const before = await resultRows(page);
+  assert.equal(before.length, 6);
+  await page.evaluate(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.longTasks.push(e.duration); }).observe({ type: 'longtask' });
+  });
+  await page.click('#combinazioni tbody tr:first-child input[name="N_Ed"]', { clickCount: 3 });
+  await page.keyboard.type('-1500', { delay: 20 });
+  // Typed at once; meanwhile the last results stay, said to be the previous edit's.
+  assert.equal(await page.$eval('#in-corso', (e) => e.hidden), false);
+  assert.deepEqual((await page.$$eval('#tabella-esiti tbody tr', (rows) => rows.map((r) => r.cells[2].textContent)))[0], '-1000,00');
+  const after = await resultRows(page);
+  assert.equal(await page.$eval('#in-corso', (e) => e.hidden), true);
+  assert.equal(after[0].cells[2], '-1500,00');
+  const longest = Math.max(0, ...await page.evaluate(() => window.longTasks));
+  console.log(`# the 9906-bar section: the longest task on the page's thread while typing and checking ${longest.toFixed(0)} ms`);
+  // The worker's numbers are the batch's, and so are the files made from them.
+  writeFileSync(join(folder, 'grande.txt'), text);
+  writeFileSync(join(folder, 'grande.csv'), await page.evaluate(() => window.dominio.tableText()));
+  const records = batch(['--sezioni', 'grande.txt', '--format', 'jsonl', 'grande.csv']).stdout.split('\n').filter((l) => l);
+  const source = (record) => record.replace(/^\{"source":"[^"]*"/, '');
+  assert.deepEqual(after.map((r) => source(r.record)), records.map(source));
+  assert.match(Buffer.from(await page.evaluate(() => [...window.dominio.fileOfCheck(4)])).toString('utf8'), /-1\s500,00/);
+  assert.deepEqual(page.failures, []);
+  await page.close();
 });
