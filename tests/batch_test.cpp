@@ -1031,3 +1031,75 @@ TEST_F(BatchTest, APngOfASectionAsDrawnOrUnderACodeIsItsPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sections as drawn where the search over the surface of ultimate planes
+// met its edges (a crease of the pivots, a tip, plain concrete's apex, a
+// crossing found twice): each row's η, MRd± and NRd against an independent
+// strain-compatibility model, every disagreement settled by a third
+// computation, to its stated digits.
+const char* const edgeSections =
+    "sezione A\nrettangolo 470.8 756.5\n"
+    "sezione B\npoligono -371.3 -519.4 -204.2 -468.9 -28.3 446.6\n"
+    "foro poligono -271.472 -320.467 -202.478 -299.616 -129.851 78.384\n"
+    "barra -244.67766058002906 -372.60852699377534 16\nbarra -244.83250628880782 -435.29399152938504 16\n"
+    "barra_area -306.87673103200996 -447.67524646122604 201.06\n"
+    "sezione C\nrettangolo 298.4 379.7\nrettangolo 1312.9 147.5 0 -263.6\nbarre linea -102.9 143.55 102.9 143.55 4 16\n"
+    "barre linea -610.15 -291.05 610.15 -291.05 8 16\nriferimento 0 -166.3006846307848\n"
+    "sezione D\npoligono -464.55 -126.63 464.55 126.63 420.18 289.40 65.76 192.78 -216.94 1229.84 -59.24 1272.83 "
+    "-111.18 1463.38 -646.84 1317.36 -594.89 1126.81 -437.20 1169.80 -154.50 132.74 -508.92 36.13\n"
+    "barra -434.23 -73.59 25\nbarra -222.80 -15.96 25\nbarra -11.36 41.68 25\nbarra 200.07 99.32 25\nbarra 411.51 156.95 25\n"
+    "barra -593.80 1287.04 20\nbarra -503.34 1311.70 20\nbarra -412.88 1336.36 20\nbarra -322.42 1361.02 20\n"
+    "barra -231.96 1385.68 20\nbarra -141.50 1410.34 20\nriferimento -499.92 949.81\n"
+    "sezione E\nrettangolo 148.2 2188.9\nbarre linea 0 -1064.45 0 1064.45 8 12\n"
+    "sezione F\nrettangolo 107.1 6933.5\nbarre linea 26.775 -3439.975 26.775 3439.975 11 10\n"
+    "barre linea -26.775 -3439.975 -26.775 3439.975 11 10\n"
+    "sezione G\npoligono -33.1 2943.9 33.1 2943.9 33.1 -2943.9 -33.1 -2943.9\nbarra 0 0 12\nbarra 0 975.78 12\n"
+    "barra 0 -975.78 12\nbarra 0 1951.57 12\nbarra 0 -1951.57 12\nbarra 0 2927.35 12\nbarra 0 -2927.35 12\n"
+    "sezione H\npoligono -335.3097238430708 102.5589664353323 -308.01423472682103 -167.56546095675805 "
+    "335.3097238430708 -102.5589664353323 387.39735887485347 -618.0339787073102 558.3269228747102 "
+    "-600.7619159810793 426.85616369489514 700.312535954967 255.92659969503833 683.040473228736 "
+    "308.01423472682103 167.56546095675805\n"
+    "sezione I\ncerchio 1587.9 20\nforo cerchio 1194.3 24\nbarre cerchio 0 0 690.7 13 20 0\n";
+
+}  // namespace
+
+TEST_F(BatchTest, SectionsAsDrawnAtTheSearchesEdges) {
+  writeFile(folder, "bordi.txt", edgeSections);
+  writeFile(folder, "bordi.csv",
+            "project;sezione;norma;cls;fck;alpha_cc;gamma_c;gamma_s;acciaio;legge_acciaio;fyk;Rck;eps_cu;eps_su;kc;N_Ed;Mx_Ed;My_Ed\n"
+            "semplice;A;ec2;C32/40;;0.605;;;B450A;;;;;;;-4.6;1.7364224958182144;0\n"
+            "foro;B;ec2;;;;1.758;;B450C;;;44;;;;0;55.51709871982901;-22.206839487931603\n"
+            "T;C;ec2;C90/105;;;1.461;;B450A;c;;;;;;341.6282918541204;-6.408050325199954;0\n"
+            "I;D;;;;;;;;;500;30;-0.002;0.0716;0.85;1257.3197902856416;128.21509728009516;109.87751961647734\n"
+            "b;E;ntc2018;C25/30;;;;1.04;;b;450;;;;;391.49024193217906;0.00011809059468665835;3.959643303518995e-05\n"
+            "c;F;ec2;;13.39;0.632;1.48;;;c;450;;;0.0847;;676.0693931403146;-0.007061509881017097;-0.002999875791732519\n"
+            "muro;G;ec2;C80/95;;;;;B450A;c;;;;;;309.5742794818656;5.9e-13;-6.5e-13\n"
+            "nudo;H;ntc2018;;77.62;;;;B450A;;;;;;;-0.17603312813599886;-0.0775973124024613;0.02596336859838195\n"
+            "anello;I;;;;;;;;;500;30;-0.00507;0.01;1.07;-1000;0;0\n");
+  const BatchRun run = batch("--sezioni bordi.txt --format jsonl bordi.csv");
+  EXPECT_LE(run.status, 1) << run.err;
+  const std::vector<std::string> lines = linesOf(run.out);
+  ASSERT_EQ(lines.size(), 9u) << run.out;
+  // η: a point within (0.999 of its MRd+; a hole's section at N 0), a first
+  // exit taken for the first (unconservative and conservative), near NRd,max.
+  const std::pair<int, double> utilisations[] = {{0, 0.507254828}, {1, 0.76257}, {2, 0.36331997},
+                                                 {3, 0.99900094}, {4, 0.9999999986}, {5, 1.000000083}};
+  for (const auto& [row, eta] : utilisations) {
+    SCOPED_TRACE(lines[row]);
+    // To the independent value's digits, at most 1e-6.
+    EXPECT_NEAR(number(lines[row], "utilisation"), eta, std::max(1e-6 * eta, row == 1 ? 5e-6 : 0.0));
+    EXPECT_EQ(jsonValue(lines[row], "exact_check"), eta <= 1 ? "true" : "false");
+  }
+  // The slender wall just below NRd,max: no piece of cut that is not there.
+  EXPECT_NEAR(number(lines[6], "m_rd_min"), -0.0096, 1e-4);
+  EXPECT_NEAR(number(lines[6], "m_rd_max"), 0.0096, 1e-4);
+  EXPECT_EQ(jsonValue(lines[6], "exact_check"), "true");
+  // Plain concrete near N = 0: MRd− within the stress block's reach, η finite and within.
+  EXPECT_NEAR(number(lines[7], "m_rd_min"), -0.11365, 1e-5);
+  EXPECT_LT(number(lines[7], "utilisation"), 1);
+  EXPECT_EQ(jsonValue(lines[7], "exact_check"), "true");
+  // NRd,min where the bars do not yield at εc2.
+  EXPECT_NEAR(number(lines[8], "n_rd_min"), -15647.23722, 1e-5);
+}

@@ -498,3 +498,66 @@ TEST(BiaxialDomain, APointTypedAtATipIsOnTheBoundary) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sections where the search over the surface met its edges (a hole's
+// section at N 0, a T near a crease of the pivots, plain concrete near its
+// apex), turned, mirrored and moved with their actions: the same η to 1e-9.
+TEST(BiaxialDomain, TurnedMirroredAndMovedCopiesAtTheSearchesEdges) {
+  struct Case {
+    const char* text;
+    MaterialModel material;
+    double n, mx, my;
+  };
+  MaterialModel hole = c30B450C(), tee = c30B450C(), plain = c30B450C();
+  hole.fcd = 20.773606370875992, hole.hardening = 0.15 * hole.fyd / (0.075 - hole.fyd / 200000);
+  tee.fcd = 61.60164271047228, tee.peakStrain = tee.ultimateStrain = 0.0026, tee.exponent = 1.4, tee.steelLimit = 0.0225;
+  plain.fcd = 43.98466666666667, plain.peakStrain = 0.0024934776331359708, plain.ultimateStrain = 0.0026082214917075757;
+  plain.exponent = 1.4054966544559222;
+  const Case cases[] = {
+      {"sezione B\npoligono -371.3 -519.4 -204.2 -468.9 -28.3 446.6\n"
+       "foro poligono -271.472 -320.467 -202.478 -299.616 -129.851 78.384\n"
+       "barra -244.67766058002906 -372.60852699377534 16\nbarra -244.83250628880782 -435.29399152938504 16\n"
+       "barra_area -306.87673103200996 -447.67524646122604 201.06\n",
+       hole, 0, 55.51709871982901, -22.206839487931603},
+      {"sezione C\nrettangolo 298.4 379.7\nrettangolo 1312.9 147.5 0 -263.6\nbarre linea -102.9 143.55 102.9 143.55 4 16\n"
+       "barre linea -610.15 -291.05 610.15 -291.05 8 16\nriferimento 0 -166.3006846307848\n",
+       tee, 341.6282918541204, -6.408050325199954, 0},
+      {"sezione H\npoligono -335.3097238430708 102.5589664353323 -308.01423472682103 -167.56546095675805 "
+       "335.3097238430708 -102.5589664353323 387.39735887485347 -618.0339787073102 558.3269228747102 "
+       "-600.7619159810793 426.85616369489514 700.312535954967 255.92659969503833 683.040473228736 "
+       "308.01423472682103 167.56546095675805\n",
+       plain, -0.17603312813599886, -0.0775973124024613, 0.02596336859838195},
+  };
+  for (const Case& c : cases) {
+    const NamedSection section = readSectionFile(textSource(c.text), "sezioni.txt").sections.at(0);
+    SCOPED_TRACE(section.name);
+    const double eta = biaxialUtilisation(prepareBiaxialDomain(section.geometry, section.reference, c.material), c.n, c.mx, c.my);
+    ASSERT_TRUE(std::isfinite(eta));
+    // Moments about the reference turn with the section ((Mx, My) ~ ∫σ·(y, −x)); a mirror in x changes My's sign.
+    auto copy = [&](auto move, bool mirror, double mx, double my) {
+      SectionGeometry g = section.geometry;
+      for (ConcreteShape& shape : g.shapes) {
+        for (Point& p : shape.outline) p = move(p);
+        for (Ring& ring : shape.holes)
+          for (Point& p : ring) p = move(p);
+        if (mirror) {
+          std::reverse(shape.outline.begin(), shape.outline.end());
+          for (Ring& ring : shape.holes) std::reverse(ring.begin(), ring.end());
+        }
+      }
+      for (Bar& bar : g.bars) bar.at = move(bar.at);
+      return biaxialUtilisation(prepareBiaxialDomain(g, move(section.reference), c.material), c.n, mx, my);
+    };
+    for (double turn : {0.5, 2.4, 4.0}) {
+      const double cs = std::cos(turn), sn = std::sin(turn);
+      EXPECT_NEAR(copy([&](Point p) { return Point{p.x * cs - p.y * sn, p.x * sn + p.y * cs}; }, false,
+                       c.mx * cs - c.my * sn, c.mx * sn + c.my * cs), eta, 1e-9 * eta) << turn;
+    }
+    EXPECT_NEAR(copy([](Point p) { return Point{-p.x, p.y}; }, true, c.mx, -c.my), eta, 1e-9 * eta);
+    EXPECT_NEAR(copy([](Point p) { return Point{p.x + 123456, p.y - 654321}; }, false, c.mx, c.my), eta, 1e-9 * eta);
+  }
+}
+
+}  // namespace

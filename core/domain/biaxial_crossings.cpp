@@ -183,6 +183,10 @@ bool isWithin(const Neighbourhood& n, double theta, double t) {
   return theta >= n.thetaLow && theta <= n.thetaHigh && t >= n.tLow && t <= n.tHigh;
 }
 
+/// How far off the line (in the plane's scaled units) a crossing may lie:
+/// Newton's method on a crease stops at the rounding of the kink, 1e-11.
+constexpr double onLine = 1e-11;
+
 /// Newton's method on θ and t together from `start`: the point where the
 /// moment lies in the plane and the point on the line, to rounding. The Jacobian by
 /// differences, then Broyden's updates; a step that does not lessen the
@@ -230,7 +234,7 @@ bool solveCrossing(const BiaxialDomain& d, const Plane& s, SurfacePoint start, c
     if (!lessened) {
       // On a crease (where the most compressed corner changes) the residual
       // stops falling at the rounding of the kink: close enough is found.
-      if (std::fabs(r1) <= 1e-11 && std::fabs(r2) <= 1e-11) {
+      if (std::fabs(r1) <= onLine && std::fabs(r2) <= onLine) {
         found = p;
         return true;
       }
@@ -350,7 +354,10 @@ bool refineCrossing(const BiaxialDomain& d, const Plane& s, const OutlinePiece& 
     };
     const double share = findRoot(value, low, high, ga, gb, 1e-15, 1e-15);
     if (lost) return false;
-    return outlineAcross(d, s, piece, near, share, found);
+    // Where the outline across the piece jumps (two sheets of the surface
+    // near a crease or a tip), Brent's method closes on the jump, off the
+    // line: no crossing found, which the cuts at N then settle.
+    return outlineAcross(d, s, piece, near, share, found) && std::fabs(found.off) <= onLine;
   }
   return false;
 }
@@ -399,7 +406,9 @@ bool visitCrossings(const BiaxialDomain& d, const Plane& s, bool rayOnly, Take&&
     crossings.push_back({found, gFrom < 0 ? 1 : -1});
   }
   // Pieces of the grid's outline that lead to one crossing of the surface's:
-  // a pair of opposite senses is a fold of the grid's outline alone.
+  // of one sense, the crossing once. Of opposite senses, the grid's outline
+  // folds there, or Newton's method went from one piece to the other's
+  // crossing and missed its own: which, only the cuts at N can tell.
   auto same = [](const SurfacePoint& a, const SurfacePoint& b) {
     const double turn = std::remainder(a.theta - b.theta, 2 * std::numbers::pi);
     return std::fabs(a.t - b.t) <= 1e-9 && (std::fabs(turn) <= 1e-9 || a.t <= 0 || a.t >= 3);
@@ -408,7 +417,7 @@ bool visitCrossings(const BiaxialDomain& d, const Plane& s, bool rayOnly, Take&&
     if (crossings[i].sense == 0) continue;
     for (size_t j = i + 1; j < crossings.size(); ++j) {
       if (crossings[j].sense == 0 || !same(crossings[i].at, crossings[j].at)) continue;
-      if (crossings[j].sense != crossings[i].sense) crossings[i].sense = 0;
+      if (crossings[j].sense != crossings[i].sense) return false;
       crossings[j].sense = 0;
       break;
     }
@@ -499,7 +508,10 @@ double utilisationAlongRay(const BiaxialDomain& d, double n, double mx, double m
     winding -= c.sense;
     if (winding == 0) return length / c.reach;
   }
-  return std::numeric_limits<double>::infinity();
+  // The ray never leaves: so where the origin is the domain's apex and the
+  // ray points away (plain concrete in tension); a crossing the grid's
+  // outline missed would say the same, so the cuts at N confirm it.
+  return utilisationOnSlices(d, n, mx, my);
 }
 
 }  // namespace
