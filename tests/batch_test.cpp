@@ -1103,3 +1103,27 @@ TEST_F(BatchTest, SectionsAsDrawnAtTheSearchesEdges) {
   // NRd,min where the bars do not yield at εc2.
   EXPECT_NEAR(number(lines[8], "n_rd_min"), -15647.23722, 1e-5);
 }
+
+// The file's own parameters in a section file (any case): the section's
+// defaults, the same record as the row's cells, a row's cell wins, and a
+// value out of range names the file's line.
+TEST_F(BatchTest, ASectionFileGivesTheFilesParameters) {
+  writeFile(folder, "parametri.txt",
+            "sezione P\nrettangolo 300 500\nbarre linea -100 -210 100 -210 3 20\nFYK 430\nRck 30\neps_cu -0.0035\n"
+            "eps_su 0.01\nkc 0.85\nsezione Q\nrettangolo 300 500\nbarre linea -100 -210 100 -210 3 20\nfyk 6000\n");
+  writeFile(folder, "parametri.csv",
+            "project;sezione;fyk;Rck;eps_cu;eps_su;kc;N_Ed;Mx_Ed;My_Ed\n"
+            "A;P;;;;;;-1000;100;20\n"
+            "A;P;430;30;-0.0035;0.01;0.85;-1000;100;20\n"
+            "A;P;500;;;;;-1000;100;20\n"
+            "A;Q;;30;-0.0035;0.01;0.85;-1000;100;20\n");
+  const BatchRun run = batch("--sezioni parametri.txt --format jsonl parametri.csv");
+  EXPECT_EQ(run.status, 2) << run.err;
+  const std::vector<std::string> lines = linesOf(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  auto withoutRow = [](const std::string& line) { return line.substr(line.find("\"project\"")); };
+  EXPECT_EQ(withoutRow(lines[0]), withoutRow(lines[1]));
+  // fyk 500 in the row, not the section's 430: more steel strength, more compression.
+  EXPECT_LT(number(lines[2], "n_rd_min"), number(lines[0], "n_rd_min") - 10);
+  EXPECT_NE(lines[3].find("riga 4: sezione Q: parametri.txt, riga 12: fyk = 6000 fuori"), std::string::npos) << lines[3];
+}

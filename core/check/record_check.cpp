@@ -48,7 +48,13 @@ long long sectionMaterialLine(const NamedSection& drawn, const TableRow& row, co
     const MaterialColumn* column = nullptr;
     for (const MaterialColumn& c : materialColumns)
       if (name == c.name) column = &c;
-    if (!column || givesMaterial(row.materials, row.codeGiven, *column)) continue;
+    int parameter = -1;
+    for (int k = 0; k < sectionFieldCount; ++k)
+      if ((materialNumbers() >> k & 1u) && name == sectionFields[k].column) parameter = k;
+    const bool rowGives = column ? givesMaterial(row.materials, row.codeGiven, *column)
+                          : parameter >= 0 ? (row.readNumbers >> parameter & 1u) != 0
+                                           : true;
+    if (rowGives) continue;
     long long line = 0;
     for (const auto& [given, at] : drawn.materialLines)
       if (given == name) line = at;  // the last one given is the one in force
@@ -143,7 +149,15 @@ SectionOutcome checkDrawnTableRow(BatchRecord& r, const TableRow& row, const std
   choice.code = runCode;
   overlayMaterials(choice, drawn->materials, drawn->codeGiven);
   overlayMaterials(choice, row.materials, row.codeGiven);
-  SectionOutcome outcome = checkDrawnRecord(r, row.section, *drawn, choice, cache, row.readNumbers, row.momentY);
+  // The file's parameters the section gives, where the row leaves them empty.
+  SectionData section = row.section;
+  unsigned read = row.readNumbers;
+  for (int k = 0; k < sectionFieldCount; ++k)
+    if ((drawn->numbersGiven >> k & 1u) && !(read >> k & 1u)) {
+      section.*sectionFields[k].member = drawn->numbers.*sectionFields[k].member;
+      read |= 1u << k;
+    }
+  SectionOutcome outcome = checkDrawnRecord(r, section, *drawn, choice, cache, read, row.momentY);
   // A material the section file gave and the row did not: the problem is the file's line.
   if (const long long line = sectionMaterialLine(*drawn, row, outcome.columns); line > 0 && !outcome.problem.empty())
     r.error = recordPlace(r) + ": sezione " + drawn->name + ": " + drawn->source + ", riga " + std::to_string(line) +

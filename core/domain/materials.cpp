@@ -86,14 +86,13 @@ unsigned bitOf(double SectionData::*member) {
   return 0;
 }
 
-/// The numbers only some materials use: the file's own model all of them.
+}  // namespace
+
 unsigned materialNumbers() {
   return bitOf(&SectionData::steelYieldStrength) | bitOf(&SectionData::concreteCubeStrength) |
          bitOf(&SectionData::concreteUltimateStrain) | bitOf(&SectionData::steelUltimateStrain) |
          bitOf(&SectionData::concreteStrengthFactor);
 }
-
-}  // namespace
 
 unsigned alwaysNeededSectionNumbers() { return allSectionNumbers & ~materialNumbers(); }
 

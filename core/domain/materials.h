@@ -92,6 +92,10 @@ MaterialsResult resolveMaterials(const SectionData& section, const MaterialChoic
 /// without a grade or eps_ud.
 unsigned neededSectionNumbers(const MaterialChoice& choice);
 
+/// The numbers only some materials use (fyk, Rck, eps_cu, eps_su, kc): the
+/// file's own model all of them. A bit for each of `sectionFields`.
+unsigned materialNumbers();
+
 /// The numbers every choice needs: a table's header must name their columns.
 unsigned alwaysNeededSectionNumbers();
 

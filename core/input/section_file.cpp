@@ -50,6 +50,14 @@ std::string lowered(std::string_view text) {
   return out;
 }
 
+/// The file's parameter (fyk, Rck, eps_cu, eps_su, kc) a keyword names, in
+/// any case: its index in `sectionFields`, or -1.
+int parameterField(const std::string& keyword) {
+  for (int k = 0; k < sectionFieldCount; ++k)
+    if ((materialNumbers() >> k & 1u) && keyword == lowered(sectionFields[k].column)) return k;
+  return -1;
+}
+
 std::string trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -248,6 +256,16 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
         section.reference = {v[0], v[1]};
         section.referenceGiven = true;
         kept.reference = number;
+      }
+    } else if (const int field = parameterField(keyword); field >= 0) {
+      // One of the file's parameters, as the table names it: the section's default.
+      const char* name = sectionFields[field].column;
+      if (words.size() != 2) {
+        read.problem = std::string("serve un valore per ") + name;
+      } else if (read.numbers(1, 1, v, "un numero")) {
+        section.numbers.*sectionFields[field].member = v[0];
+        section.numbersGiven |= 1u << field;
+        section.materialLines.push_back({name, number});
       }
     } else {
       // A material column, as the table names it: the section's default.

@@ -12,6 +12,7 @@
 //   barre cerchio 0 0 325 16 20     # cx cy r n Ø [start angle in degrees, from +x, counterclockwise]
 //   riferimento 235.5 235.5         # the point moments are taken about (the centroid when absent)
 //   norma ntc2018                   # any material column of the table: the section's default
+//   fyk 450                         # and the file's parameters (fyk, Rck, eps_cu, eps_su, kc)
 //
 // `#` starts a remark; keywords in any case; numbers with a decimal point.
 
@@ -35,6 +36,8 @@ struct NamedSection {
   Point centroid;
   MaterialChoice materials;  ///< the section's own cells; `code` only when `codeGiven`
   bool codeGiven = false;
+  SectionData numbers;       ///< the file's parameters it gives (fyk, Rck, eps_cu, eps_su, kc)
+  unsigned numbersGiven = 0;  ///< which: a bit for each of `sectionFields`
   std::vector<std::pair<std::string, long long>> materialLines;  ///< each material column given, and its line
   /// "file, riga N: what is wrong" (Italian); every row that uses the section is an error.
   std::string problem;
