@@ -1127,3 +1127,77 @@ TEST_F(BatchTest, ASectionFileGivesTheFilesParameters) {
   EXPECT_LT(number(lines[2], "n_rd_min"), number(lines[0], "n_rd_min") - 10);
   EXPECT_NE(lines[3].find("riga 4: sezione Q: parametri.txt, riga 12: fyk = 6000 fuori"), std::string::npos) << lines[3];
 }
+
+// The code's rules beside the ultimate verdict, named by the row or the
+// section: the examples' column P1 and a rectangle beam, against values
+// worked out by hand; a row is verified where its rules hold too.
+TEST_F(BatchTest, TheCodesRulesBesideTheUltimateVerdict) {
+  // The examples' P1: 400×600, 4Ø25 + 8Ø20, NTC 2018 C30/37, B450C (law a).
+  const std::string p1 =
+      "sezione P1\nrettangolo 400 600\nbarra -150 -250 25\nbarra 150 -250 25\nbarra -150 250 25\nbarra 150 250 25\n"
+      "barre linea 0 -250 0 250 2 20\nbarre linea -150 -125 -150 125 3 20\nbarre linea 150 -125 150 125 3 20\n"
+      "norma ntc2018\ncls C30/37\nacciaio B450C\n";
+  writeFile(folder, "colonne.txt", p1);
+  writeFile(folder, "regole.csv",
+            "project;sezione;elemento;cd;N_Ed;Mx_Ed;My_Ed\n"
+            "P;P1;pilastro;;-5700;0;0\n"
+            "P;P1;pilastro;;-1500;0;0\n"
+            "P;P1;pilastro;A;-2500;0;0\n"
+            "P;P1;PILASTRO;b;-2500;0;0\n"
+            "P;P1;trave;A;-2500;0;0\n"
+            "P;P1;colonna;;-1500;0;0\n");
+  BatchRun run = batch("--sezioni colonne.txt regole.csv");
+  EXPECT_EQ(run.status, 2) << run.err;
+  const std::vector<std::string> text = linesOf(run.out);
+  ASSERT_GE(text.size(), 7u) << run.out;
+  EXPECT_NE(text[1].find("NON verificata"), std::string::npos) << text[1];
+  EXPECT_NE(text[1].find("(pilastro: e0 30,0 mm: M 171,0 > MRd 29,3)"), std::string::npos) << text[1];
+  EXPECT_NE(text[2].find(" verificata"), std::string::npos) << text[2];
+  EXPECT_NE(text[3].find("(pilastro: \xce\xbd" "d 0,613 > 0,55)"), std::string::npos) << text[3];
+  EXPECT_EQ(text[4].find("NON"), std::string::npos) << text[4];
+  EXPECT_NE(run.err.find("riga 5: cd A su una trave"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("riga 6: colonna elemento: \"colonna\" non \xc3\xa8 un elemento"), std::string::npos) << run.err;
+  run = batch("--sezioni colonne.txt --format jsonl regole.csv");
+  const std::vector<std::string> lines = linesOf(run.out);
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  // The rules' keys after every key of today's, in order.
+  EXPECT_LT(lines[0].find("\"alpha_ed\""), lines[0].find("\"elemento\""));
+  EXPECT_EQ(lines[0].substr(lines[0].find("\"elemento\"")),
+            "\"elemento\":\"pilastro\",\"as_prov\":" + jsonValue(lines[0], "as_prov") +
+                ",\"as_comp\":null,\"as_min\":1456.6666666666665,\"as_max\":9600,\"as_check\":true,\"phi_min\":20,"
+                "\"phi_check\":true,\"e0\":30,\"m_e0\":171,\"e0_check\":false,\"cd\":null,\"nu_d\":null,"
+                "\"nu_d_check\":null,\"rho_l\":null,\"rho_check\":null,\"detailing_check\":false}");
+  EXPECT_NEAR(number(lines[0], "as_prov"), 4476.8, 0.05);
+  EXPECT_EQ(jsonValue(lines[0], "exact_check"), "true");  // the ultimate check alone
+  EXPECT_EQ(jsonValue(lines[1], "detailing_check"), "true");
+  EXPECT_NEAR(number(lines[2], "nu_d"), 0.613, 0.0005);
+  EXPECT_EQ(jsonValue(lines[2], "nu_d_check"), "false");
+  EXPECT_NEAR(number(lines[2], "rho_l"), 0.01865, 0.00001);
+  EXPECT_EQ(jsonValue(lines[3], "cd"), "\"B\"");
+  EXPECT_EQ(jsonValue(lines[3], "nu_d_check"), "true");
+  EXPECT_EQ(jsonValue(lines[4], "elemento"), "null");
+  // The section file's own element, a row's cell over it.
+  writeFile(folder, "pilastri.txt", p1 + "elemento pilastro\ncd A\n");
+  writeFile(folder, "pilastri.csv", "project;sezione;elemento;N_Ed;Mx_Ed;My_Ed\nP;P1;;-2500;0;0\nP;P1;trave;-2500;100;0\n");
+  run = batch("--sezioni pilastri.txt --format jsonl pilastri.csv");
+  const std::vector<std::string> drawn = linesOf(run.out);
+  ASSERT_EQ(drawn.size(), 2u) << run.out << run.err;
+  EXPECT_EQ(jsonValue(drawn[0], "nu_d_check"), "false");
+  EXPECT_NE(drawn[1].find("cd A su una trave"), std::string::npos) << drawn[1];
+  // A rectangle beam: 300×500, 2Ø16 top at 40, 4Ø20 bottom at 45, C30/37: As,min 228.4 mm², d 455, bt 300.
+  writeFile(folder, "trave.csv",
+            "project;b;h;c_top;c_bot;A_top;A_bot;N_Ed;M_Ed;norma;cls;acciaio;elemento\n"
+            "T;300;500;40;45;402.1;1256.6;0;150;ntc2018;C30/37;B450C;trave\n"
+            "T;300;500;40;45;0;1256.6;0;-50;ntc2018;C30/37;B450C;trave\n");
+  run = batch("--format jsonl trave.csv");
+  const std::vector<std::string> beam = linesOf(run.out);
+  ASSERT_EQ(beam.size(), 2u) << run.out;
+  EXPECT_NEAR(number(beam[0], "as_min"), 228.4, 0.05);
+  EXPECT_EQ(jsonValue(beam[0], "as_prov"), "1256.6");
+  EXPECT_EQ(jsonValue(beam[0], "as_comp"), "402.1");
+  EXPECT_EQ(jsonValue(beam[0], "as_check"), "true");
+  EXPECT_EQ(jsonValue(beam[0], "phi_check"), "null");
+  // Hogging with no top bar: no stretched steel, the rule fails.
+  EXPECT_EQ(jsonValue(beam[1], "as_check"), "false");
+  EXPECT_EQ(jsonValue(beam[1], "as_prov"), "0");
+}

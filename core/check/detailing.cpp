@@ -9,12 +9,6 @@
 
 namespace {
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  return out;
-}
-
 /// "171,0": fixed decimals, a decimal comma, as the messages print values.
 std::string withDecimals(double value, int decimals) {
   if (!std::isfinite(value)) return "\xe2\x80\x93";
@@ -169,30 +163,6 @@ void checkBeam(const DetailingInput& in, DetailingResult& r) {
 }
 
 }  // namespace
-
-bool parseElementKind(std::string_view text, ElementKind& kind) {
-  const std::string name = lowered(text);
-  if (name == "trave") kind = ElementKind::beam;
-  else if (name == "pilastro") kind = ElementKind::column;
-  else return false;
-  return true;
-}
-
-bool parseDuctilityClass(std::string_view text, DuctilityClass& ductility) {
-  const std::string name = lowered(text);
-  if (name == "a") ductility = DuctilityClass::a;
-  else if (name == "b") ductility = DuctilityClass::b;
-  else return false;
-  return true;
-}
-
-const char* elementKindKey(ElementKind kind) {
-  return kind == ElementKind::beam ? "trave" : kind == ElementKind::column ? "pilastro" : nullptr;
-}
-
-const char* ductilityClassKey(DuctilityClass cd) {
-  return cd == DuctilityClass::a ? "A" : cd == DuctilityClass::b ? "B" : nullptr;
-}
 
 double meanTensileStrength(double fck) {
   if (fck <= 50) return 0.30 * portablePow(fck, 2.0 / 3);

@@ -5,22 +5,13 @@
 // Rectangles and sections as drawn alike: a rectangle is its four vertices
 // and two lumped layers (whose bars' diameters are not known).
 
+#include "domain/element_kind.h"
 #include "domain/exact_domain.h"
 #include "domain/materials.h"
 #include "domain/section_geometry.h"
 
 #include <limits>
 #include <string>
-
-enum class ElementKind { none, beam, column };  ///< "", trave, pilastro
-enum class DuctilityClass { none, a, b };       ///< "", A (high), B (low)
-
-/// Reads "trave" or "pilastro" (any case); false for anything else.
-bool parseElementKind(std::string_view text, ElementKind& kind);
-/// Reads "A" or "B" (any case); false for anything else.
-bool parseDuctilityClass(std::string_view text, DuctilityClass& ductility);
-const char* elementKindKey(ElementKind kind);      ///< "trave", "pilastro", or null
-const char* ductilityClassKey(DuctilityClass cd);  ///< "A", "B", or null
 
 /// A rule's outcome: one that does not apply to the row is neither.
 enum class RuleCheck { notApplicable, holds, fails };

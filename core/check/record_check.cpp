@@ -8,7 +8,8 @@
 
 Verdict verdictOf(const BatchRecord& r) {
   if (!r.resistance || !r.error.empty()) return Verdict::error;
-  return r.check.verified ? Verdict::verified : Verdict::notVerified;
+  // Verified where the ultimate check and the code's rules for its element hold.
+  return r.check.verified && detailingHolds(r.detailing) ? Verdict::verified : Verdict::notVerified;
 }
 
 std::string recordPlace(const BatchRecord& r) {
@@ -63,10 +64,38 @@ long long sectionMaterialLine(const NamedSection& drawn, const TableRow& row, co
   return 0;
 }
 
+/// A column's ductility class belongs to columns: on a beam it is the row's error.
+SectionOutcome ruleProblem(BatchRecord& r, ElementKind element, DuctilityClass ductility) {
+  SectionOutcome outcome;
+  if (element == ElementKind::beam && ductility != DuctilityClass::none) {
+    outcome.problem = std::string(ductilityColumn) + " " + ductilityClassKey(ductility) +
+                      " su una trave: la classe di duttilit\xc3\xa0 vale per i pilastri";
+    outcome.columns = {ductilityColumn};
+    r.error = recordPlace(r) + ": " + outcome.problem;
+  }
+  return outcome;
+}
+
+/// The rules' input common to both kinds of section: the element, the materials, N.
+DetailingInput rulesInput(const BatchRecord& r, ElementKind element, DuctilityClass ductility) {
+  DetailingInput in;
+  in.element = element;
+  in.ductility = ductility;
+  in.code = r.materials->code;
+  in.fck = r.materials->fck, in.fyk = r.materials->fyk, in.fyd = r.materials->fyd, in.fcd = r.materials->fcd;
+  in.nEd = r.nEd;
+  return in;
+}
+
 }  // namespace
 
 SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, const MaterialChoice& choice,
-                                  ResistanceCache& cache, unsigned readNumbers) {
+                                  ResistanceCache& cache, unsigned readNumbers, ElementKind element,
+                                  DuctilityClass ductility) {
+  if (SectionOutcome problem = ruleProblem(r, element, ductility); !problem.problem.empty()) {
+    r.nEd = section.designAxialForce, r.mEd = section.designMoment, r.hasActions = true;
+    return problem;
+  }
   r.nEd = section.designAxialForce;
   r.mEd = section.designMoment;
   r.hasActions = true;
@@ -90,6 +119,23 @@ SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, co
   }
   r.resistance = cache.resistance;
   r.check = checkActions(*r.resistance, r.nEd, r.mEd);
+  if (element != ElementKind::none) {
+    // The rectangle as its four vertices and two lumped layers, about its centre.
+    const double b = section.width / 2, h = section.height / 2;
+    SectionGeometry geometry;
+    geometry.shapes.push_back({{{-b, -h}, {b, -h}, {b, h}, {-b, h}}, {}});
+    if (section.topSteelArea > 0) geometry.bars.push_back({{0, h - section.topCover}, section.topSteelArea, 0});
+    if (section.bottomSteelArea > 0) geometry.bars.push_back({{0, -h + section.bottomCover}, section.bottomSteelArea, 0});
+    DetailingInput in = rulesInput(r, element, ductility);
+    in.geometry = &geometry;
+    in.area = section.width * section.height;
+    in.zeroMoment = r.mEd == 0;
+    // Hogging: along the moment vector −x, the resistances are those of −M.
+    const MomentRange& m = r.check.exact.moments;
+    in.alpha = r.mEd < 0 ? std::numbers::pi : 0;
+    in.along = r.mEd < 0 ? MomentRange{m.exists, -m.highest, -m.lowest} : m;
+    r.detailing = checkDetailing(in);
+  }
   return outcome;
 }
 
@@ -157,7 +203,30 @@ SectionOutcome checkDrawnTableRow(BatchRecord& r, const TableRow& row, const std
       section.*sectionFields[k].member = drawn->numbers.*sectionFields[k].member;
       read |= 1u << k;
     }
+  const ElementKind element = row.element != ElementKind::none ? row.element : drawn->element;
+  const DuctilityClass ductility = row.ductility != DuctilityClass::none ? row.ductility : drawn->ductility;
+  if (SectionOutcome problem = ruleProblem(r, element, ductility); !problem.problem.empty()) {
+    r.nEd = section.designAxialForce, r.mEd = section.designMoment, r.hasActions = true;
+    return problem;
+  }
   SectionOutcome outcome = checkDrawnRecord(r, section, *drawn, choice, cache, read, row.momentY);
+  if (outcome.problem.empty() && element != ElementKind::none) {
+    DetailingInput in = rulesInput(r, element, ductility);
+    in.geometry = &drawn->geometry;
+    in.centroid = drawn->centroid;
+    in.area = drawn->area;
+    in.diametersKnown = true;
+    in.zeroMoment = r.mEd == 0 && r.myEd == 0;
+    in.alpha = in.zeroMoment ? 0 : r.alphaEd * std::numbers::pi / 180;
+    in.along = r.check.exact.moments;
+    // A column at zero moment: its minimum eccentricity about y too.
+    if (in.zeroMoment && element == ElementKind::column && r.nEd < 0) {
+      const DirectionalMoments across = momentsAlong(*r.resistance->drawn, r.nEd, std::numbers::pi / 2);
+      in.across = {across.exists, across.lowest, across.highest};
+      in.bothAxes = true;
+    }
+    r.detailing = checkDetailing(in);
+  }
   // A material the section file gave and the row did not: the problem is the file's line.
   if (const long long line = sectionMaterialLine(*drawn, row, outcome.columns); line > 0 && !outcome.problem.empty())
     r.error = recordPlace(r) + ": sezione " + drawn->name + ": " + drawn->source + ", riga " + std::to_string(line) +

@@ -3,6 +3,7 @@
 // share: the record of what was found, its materials resolved, its
 // resistance taken from a cache while only the actions change, its verdict.
 
+#include "check/detailing.h"
 #include "domain/materials.h"
 #include "domain/section_assessment.h"
 #include "domain/section_data.h"
@@ -40,6 +41,8 @@ struct BatchRecord {
   std::string drawnSection;  ///< the section file's section the row names; empty for a rectangle
   double myEd = 0;           ///< My_Ed [kN·m]
   double alphaEd = std::numeric_limits<double>::quiet_NaN();  ///< the moment's direction [°], NaN at zero moment
+  DetailingResult detailing;  ///< the code's rules for the row's element (none without one)
+  bool detailingShown = false;  ///< the run names elements: the records carry the rules' keys
 };
 
 /// The last section's resistance, kept for the rows after it that differ
@@ -64,7 +67,9 @@ struct SectionOutcome {
 /// actions: the record gets its actions, materials, resistance and check, or
 /// its error with its place.
 SectionOutcome checkRecordSection(BatchRecord& record, const SectionData& section, const MaterialChoice& choice,
-                                  ResistanceCache& cache, unsigned readNumbers = allSectionNumbers);
+                                  ResistanceCache& cache, unsigned readNumbers = allSectionNumbers,
+                                  ElementKind element = ElementKind::none,
+                                  DuctilityClass ductility = DuctilityClass::none);
 
 struct NamedSection;
 

@@ -257,6 +257,17 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
         section.referenceGiven = true;
         kept.reference = number;
       }
+    } else if (keyword == elementColumn || keyword == ductilityColumn) {
+      const bool element = keyword == elementColumn;
+      if (words.size() != 2) {
+        read.problem = std::string("serve un valore per ") + keyword;
+      } else if (element ? !parseElementKind(words[1], section.element) : !parseDuctilityClass(words[1], section.ductility)) {
+        read.problem = "\"" + LineReader::asUtf8(words[1].substr(0, 40)) +
+                       (element ? "\" non \xc3\xa8 un elemento (ammessi trave, pilastro)"
+                                : "\" non \xc3\xa8 una classe di duttilit\xc3\xa0 (ammesse A, B)");
+      } else {
+        section.materialLines.push_back({keyword, number});
+      }
     } else if (const int field = parameterField(keyword); field >= 0) {
       // One of the file's parameters, as the table names it: the section's default.
       const char* name = sectionFields[field].column;

@@ -13,9 +13,11 @@
 //   riferimento 235.5 235.5         # the point moments are taken about (the centroid when absent)
 //   norma ntc2018                   # any material column of the table: the section's default
 //   fyk 450                         # and the file's parameters (fyk, Rck, eps_cu, eps_su, kc)
+//   elemento pilastro               # trave or pilastro, and a column's cd A or B: the code's rules
 //
 // `#` starts a remark; keywords in any case; numbers with a decimal point.
 
+#include "domain/element_kind.h"
 #include "domain/materials.h"
 #include "domain/section_geometry.h"
 #include "input/section_reader.h"
@@ -36,6 +38,8 @@ struct NamedSection {
   Point centroid;
   MaterialChoice materials;  ///< the section's own cells; `code` only when `codeGiven`
   bool codeGiven = false;
+  ElementKind element = ElementKind::none;          ///< `elemento`: the rows' default
+  DuctilityClass ductility = DuctilityClass::none;  ///< `cd`: the rows' default
   SectionData numbers;       ///< the file's parameters it gives (fyk, Rck, eps_cu, eps_su, kc)
   unsigned numbersGiven = 0;  ///< which: a bit for each of `sectionFields`
   std::vector<std::pair<std::string, long long>> materialLines;  ///< each material column given, and its line

@@ -181,6 +181,8 @@ TableStatus startSectionTable(SectionTableReader& r, ChunkSource source, const D
   find(labelColumn, r.labelAt);
   find(drawnSectionColumn, r.drawnAt);
   find(momentYColumn, r.momentYAt);
+  find(elementColumn, r.elementAt);
+  find(ductilityColumn, r.ductilityAt);
   // A table of drawn sections names them by project or by label alone.
   if (r.drawnAt < 0 || r.labelAt < 0) require(projectColumn, r.projectAt);
   // The materials' numbers only where some row's model needs them, and the
@@ -350,6 +352,21 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
                     "descriverla in un file --sezioni";
         return TableStatus::row;
       }
+    }
+    // The element and its ductility class: an empty cell leaves the section's, or no rules.
+    if (const std::string* cell = field(r.elementAt); cell && !trimmed(*cell).empty() &&
+                                                      !parseElementKind(trimmed(*cell), row.element)) {
+      row.errorColumn = elementColumn;
+      row.error = std::string("colonna ") + elementColumn + ": \"" + asUtf8(trimmed(*cell).substr(0, shownCellLength)) +
+                  "\" non \xc3\xa8 un elemento (ammessi trave, pilastro)";
+      return TableStatus::row;
+    }
+    if (const std::string* cell = field(r.ductilityAt); cell && !trimmed(*cell).empty() &&
+                                                        !parseDuctilityClass(trimmed(*cell), row.ductility)) {
+      row.errorColumn = ductilityColumn;
+      row.error = std::string("colonna ") + ductilityColumn + ": \"" + asUtf8(trimmed(*cell).substr(0, shownCellLength)) +
+                  "\" non \xc3\xa8 una classe di duttilit\xc3\xa0 (ammesse A, B)";
+      return TableStatus::row;
     }
     // The materials' columns: an empty cell leaves the run's choice.
     for (size_t k = 0; k < std::size(materialColumns); ++k) {

@@ -2,6 +2,7 @@
 // The section table: a spreadsheet's table of sections, one per row under a
 // header row that names the columns. Read as a stream, one row at a time.
 
+#include "domain/element_kind.h"
 #include "domain/materials.h"
 #include "domain/section_data.h"
 #include "input/section_reader.h"
@@ -42,6 +43,8 @@ struct TableRow {
   bool codeGiven = false;
   std::string drawnSection;  ///< the `sezione` cell: the section file's section; empty for a rectangle
   double momentY = 0;        ///< My_Ed [kN·m]: 0 when empty or absent
+  ElementKind element = ElementKind::none;          ///< the `elemento` cell; none when empty or absent
+  DuctilityClass ductility = DuctilityClass::none;  ///< the `cd` cell; none when empty or absent
 };
 
 /// What a table's number cells show of its decimal mark, read through once
@@ -72,6 +75,7 @@ struct SectionTableReader {
   DecimalMark mark = DecimalMark::unknown;
   int projectAt = -1, labelAt = -1;             ///< field index of those columns, -1 when absent
   int drawnAt = -1, momentYAt = -1;             ///< `sezione` and `My_Ed`, -1 when absent
+  int elementAt = -1, ductilityAt = -1;         ///< `elemento` and `cd`, -1 when absent
   std::array<int, sectionFieldCount> numberAt{};  ///< field index of each number's column, -1 for none
   std::array<int, materialColumnCount> materialAt{};  ///< field index of each material column, -1 for none
   bool hasMaterialColumns = false;

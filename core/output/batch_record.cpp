@@ -170,11 +170,33 @@ struct RecordColumn {
   bool material = false;  ///< written only when the run shows the materials
   bool drawn = false;     ///< written only when the run reads section files
   bool label = false;     ///< written only when a table of the run has a label column
+  bool detailing = false; ///< written only when the run names elements (the code's rules)
 };
 
+/// What the run prints beyond the keys every record has.
+struct Shown {
+  bool materials, drawn, label, detailing;
+};
+Shown shownBy(const BatchRecord& r) { return {r.materialsShown, r.drawnShown, r.labelShown, r.detailingShown}; }
+
 /// Whether the run prints this column for the record.
-bool printed(const RecordColumn& column, bool materials, bool drawn, bool label) {
-  return (!column.material || materials) && (!column.drawn || drawn) && (!column.label || label);
+bool printed(const RecordColumn& column, Shown shown) {
+  return (!column.material || shown.materials) && (!column.drawn || shown.drawn) && (!column.label || shown.label) &&
+         (!column.detailing || shown.detailing);
+}
+
+/// A rule's verdict: null where it does not apply (or the record is an error).
+Cell ruleCell(const BatchRecord& r, RuleCheck check) {
+  if (!r.error.empty() || !r.resistance || check == RuleCheck::notApplicable) return Cell{};
+  return booleanCell(check == RuleCheck::holds);
+}
+template <double DetailingResult::*member>
+Cell ruleNumber(const BatchRecord& r) {
+  return r.error.empty() && r.resistance ? numberCell(r.detailing.*member) : Cell{};
+}
+template <RuleCheck DetailingResult::*member>
+Cell ruleCheck(const BatchRecord& r) {
+  return ruleCell(r, r.detailing.*member);
 }
 
 const MaterialsUsed* materialsOf(const BatchRecord& r) { return r.materials.get(); }
@@ -264,6 +286,39 @@ constexpr RecordColumn recordColumns[] = {
     {"alpha_ed", true, [](const BatchRecord& r) { return std::isnan(r.alphaEd) ? Cell{} : numberCell(r.alphaEd); }, false,
      true},
     {"label", true, [](const BatchRecord& r) { return textCell(r.label); }, false, false, true},
+    // The code's rules for the row's element, in runs that name elements.
+    {"elemento", true,
+     [](const BatchRecord& r) {
+       const char* key = elementKindKey(r.detailing.element);
+       return key && r.error.empty() ? textCell(key) : Cell{};
+     },
+     false, false, false, true},
+    {"as_prov", true, ruleNumber<&DetailingResult::asProvided>, false, false, false, true},
+    {"as_comp", true, ruleNumber<&DetailingResult::asCompressed>, false, false, false, true},
+    {"as_min", true, ruleNumber<&DetailingResult::asMin>, false, false, false, true},
+    {"as_max", true, ruleNumber<&DetailingResult::asMax>, false, false, false, true},
+    {"as_check", true, ruleCheck<&DetailingResult::asCheck>, false, false, false, true},
+    {"phi_min", true, ruleNumber<&DetailingResult::phiMin>, false, false, false, true},
+    {"phi_check", true, ruleCheck<&DetailingResult::phiCheck>, false, false, false, true},
+    {"e0", true, ruleNumber<&DetailingResult::e0>, false, false, false, true},
+    {"m_e0", true, ruleNumber<&DetailingResult::mE0>, false, false, false, true},
+    {"e0_check", true, ruleCheck<&DetailingResult::e0Check>, false, false, false, true},
+    {"cd", true,
+     [](const BatchRecord& r) {
+       const char* key = ductilityClassKey(r.detailing.ductility);
+       return key && r.error.empty() ? textCell(key) : Cell{};
+     },
+     false, false, false, true},
+    {"nu_d", true, ruleNumber<&DetailingResult::nuD>, false, false, false, true},
+    {"nu_d_check", true, ruleCheck<&DetailingResult::nuDCheck>, false, false, false, true},
+    {"rho_l", true, ruleNumber<&DetailingResult::rhoL>, false, false, false, true},
+    {"rho_check", true, ruleCheck<&DetailingResult::rhoCheck>, false, false, false, true},
+    {"detailing_check", true,
+     [](const BatchRecord& r) {
+       if (r.detailing.element == ElementKind::none || !r.error.empty() || !r.resistance) return Cell{};
+       return booleanCell(detailingHolds(r.detailing));
+     },
+     false, false, false, true},
 };
 
 void appendCsvCell(std::string& out, const Cell& c) {
@@ -311,10 +366,10 @@ void appendJsonCell(std::string& out, const Cell& c) {
 
 }  // namespace
 
-std::string csvHeader(bool materials, bool drawn, bool label) {
+std::string csvHeader(bool materials, bool drawn, bool label, bool detailing) {
   std::string out;
   for (const RecordColumn& column : recordColumns) {
-    if (!column.inCsv || !printed(column, materials, drawn, label)) continue;
+    if (!column.inCsv || !printed(column, {materials, drawn, label, detailing})) continue;
     if (!out.empty()) out += ';';
     out += column.key;
   }
@@ -326,7 +381,7 @@ std::string csvLine(const BatchRecord& r) {
   out.reserve(256);
   bool first = true;
   for (const RecordColumn& column : recordColumns) {
-    if (!column.inCsv || !printed(column, r.materialsShown, r.drawnShown, r.labelShown)) continue;
+    if (!column.inCsv || !printed(column, shownBy(r))) continue;
     if (!first) out += ';';
     first = false;
     appendCsvCell(out, column.cell(r));
@@ -340,7 +395,7 @@ std::string jsonLine(const BatchRecord& r) {
   out.reserve(768);
   char separator = '{';
   for (const RecordColumn& column : recordColumns) {
-    if (!printed(column, r.materialsShown, r.drawnShown, r.labelShown)) continue;
+    if (!printed(column, shownBy(r))) continue;
     out += separator;
     separator = ',';
     out += '"';
@@ -418,6 +473,9 @@ std::string textLine(const BatchRecord& r) {
            (shown.alongAlpha && !std::isnan(r.alphaEd) ? "; MEd e MRd lungo \xce\xb1 " + fixed(r.alphaEd, 1) + "\xc2\xb0"
                                                        : std::string()) +
            "}";
+  // The code's rules that fail, and by how much.
+  if (r.error.empty() && r.resistance && !r.detailing.failure.empty())
+    out += std::string("  (") + elementKindKey(r.detailing.element) + ": " + r.detailing.failure + ")";
   out += '\n';
   return out;
 }

@@ -37,7 +37,7 @@ std::string neutralisedFormula(std::string_view text);
 
 /// The header; with `materials` the materials' columns at its end, with
 /// `drawn` the drawn sections' after them, with `label` the rows' labels last.
-std::string csvHeader(bool materials = false, bool drawn = false, bool label = false);
+std::string csvHeader(bool materials = false, bool drawn = false, bool label = false, bool detailing = false);
 /// One CSV line: ";" between fields, "." decimals, an empty field for null,
 /// texts quoted as RFC 4180 where they hold ";", a quote or a line break.
 std::string csvLine(const BatchRecord& record);

@@ -97,6 +97,7 @@ struct BatchState {
   ResistanceCache resistances;  ///< the last section's: rows with other actions reuse it
   bool materialsShown = false;  ///< a code is in use somewhere: the records print their materials
   bool labelShown = false;      ///< a table has a label column: the records carry it
+  bool detailingShown = false;  ///< a table or a section names elements: the records carry the code's rules
   std::string reportPath;       ///< where the HTML report goes: --report's file, or a scratch one for --pdf
   std::string scratchFolder;    ///< made for --pdf without --report and for PNG pictures, removed at the end
   std::vector<PendingRecord> group;
@@ -384,6 +385,7 @@ void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned re
   r.materialsShown = s.materialsShown;
   r.drawnShown = !s.options.sectionFiles.empty();
   r.labelShown = s.labelShown;
+  r.detailingShown = s.detailingShown;
   if (r.resistance && !s.options.tablesFolder.empty()) writeTableFile(s, r, *section);
   if (r.resistance && r.error.empty() && !s.options.pngFolder.empty()) writePng(s, r, *section);
   const bool pictured = !s.options.svgFolder.empty() || !s.reportPath.empty() ||
@@ -401,7 +403,9 @@ void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned re
 
 void checkSection(BatchState& s, BatchRecord& r, const SectionData& section, const TableRow* row = nullptr) {
   const SectionOutcome outcome = checkRecordSection(r, section, materialChoiceOf(s.options.code, row), s.resistances,
-                                                    row ? row->readNumbers : allSectionNumbers);
+                                                    row ? row->readNumbers : allSectionNumbers,
+                                                    row ? row->element : ElementKind::none,
+                                                    row ? row->ductility : DuctilityClass::none);
   if (!outcome.problem.empty()) return;
   // A data file under a code: its εcu and kc give way to the code's.
   if (!row && r.materials->code != DesignCode::file)
@@ -777,15 +781,20 @@ int runBatch(const BatchOptions& options) {
   if (!startReport(s)) s.trouble = true;
   // The materials' columns when a code is in use: the run's, or a table's own.
   s.materialsShown = options.code != DesignCode::file;
-  for (const NamedSection& section : s.drawnSections) s.materialsShown |= section.codeGiven;
+  for (const NamedSection& section : s.drawnSections) {
+    s.materialsShown |= section.codeGiven;
+    s.detailingShown |= section.element != ElementKind::none || section.ductility != DuctilityClass::none;
+  }
   for (const std::string& name : options.files) {
     if (!endsWithCsv(name)) continue;
     const SectionTableReader header = tableHeaderOf(name);
     s.materialsShown |= header.hasMaterialColumns;
     s.labelShown |= header.labelAt >= 0;
+    s.detailingShown |= header.elementAt >= 0 || header.ductilityAt >= 0;
   }
   if (options.format == OutputFormat::text) writeOutput(s.out, textHeader());
-  if (options.format == OutputFormat::csv) writeOutput(s.out, csvHeader(s.materialsShown, !options.sectionFiles.empty(), s.labelShown));
+  if (options.format == OutputFormat::csv) writeOutput(s.out, csvHeader(s.materialsShown, !options.sectionFiles.empty(), s.labelShown,
+                                                                          s.detailingShown));
   for (size_t i = 0; i < options.files.size() && !stopSignal; ++i) {
     if (endsWithCsv(options.files[i])) checkTable(s, i, options.files[i]);
     else checkDataFile(s, options.files[i]);

@@ -19,6 +19,7 @@
 #include "output/drawn_svg.h"
 #include "output/domain_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -208,6 +209,10 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     r.materialsShown = materialsShown;
     r.drawnShown = page.drawnGiven;
     r.labelShown = reader.labelAt >= 0;
+    r.detailingShown = reader.elementAt >= 0 || reader.ductilityAt >= 0 ||
+                       std::any_of(page.drawnSections.begin(), page.drawnSections.end(), [](const NamedSection& x) {
+                         return x.element != ElementKind::none || x.ductility != DuctilityClass::none;
+                       });
     // A row the reader refused has no actions to show, as in the batch.
     SectionOutcome outcome;
     if (!row.error.empty()) {
@@ -217,7 +222,8 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     } else if (!row.drawnSection.empty()) {
       outcome = checkDrawnTableRow(r, row, page.drawnSections, page.code, drawn);
     } else {
-      outcome = checkRecordSection(r, row.section, materialChoiceOf(page.code, &row), resistances, row.readNumbers);
+      outcome = checkRecordSection(r, row.section, materialChoiceOf(page.code, &row), resistances, row.readNumbers,
+                                   row.element, row.ductility);
     }
     if (!rows.empty()) rows += ',';
     rows += "{\"row\":" + std::to_string(row.number) + ",\"problem\":";
@@ -473,7 +479,7 @@ PAGE_EXPORT(pageFile) void pageFile(int kind) {
   case PageFileKind::recordsCsv:
     if (page.records.empty()) break;
     page.answer = csvHeader(page.records.front().materialsShown, page.records.front().drawnShown,
-                            page.records.front().labelShown);
+                            page.records.front().labelShown, page.records.front().detailingShown);
     for (const BatchRecord& r : page.records) page.answer += csvLine(r);
     break;
   case PageFileKind::picture: page.answer = groupSvg(); break;
