@@ -1157,6 +1157,13 @@ TEST_F(BatchTest, TheCodesRulesBesideTheUltimateVerdict) {
   EXPECT_EQ(text[4].find("NON"), std::string::npos) << text[4];
   EXPECT_NE(run.err.find("riga 5: cd A su una trave"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("riga 6: colonna elemento: \"colonna\" non \xc3\xa8 un elemento"), std::string::npos) << run.err;
+  // The report: each failing rule in its verdict's cell, and the clauses on its cover.
+  run = batch("--sezioni colonne.txt --report regole.html regole.csv");
+  const std::string report = readFile(folder + "/regole.html");
+  EXPECT_NE(report.find("verificata<br><small>pilastro: e0 30,0 mm: M 171,0 &gt; MRd 29,3</small>"), std::string::npos);
+  EXPECT_NE(report.find("pilastro: \xce\xbd" "d 0,613 &gt; 0,55"), std::string::npos);
+  for (const char* clause : {"4.1.2.3.4.2", "EC2 &sect;6.1(4)", "4.1.6.1.1", "4.1.6.1.2", "7.4.4.2.2.1", "7.4.6.2.2"})
+    EXPECT_NE(report.find(clause), std::string::npos) << clause;
   run = batch("--sezioni colonne.txt --format jsonl regole.csv");
   const std::vector<std::string> lines = linesOf(run.out);
   ASSERT_EQ(lines.size(), 6u) << run.out;

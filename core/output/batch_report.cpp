@@ -376,10 +376,37 @@ void noteMaterials(std::vector<std::string>& described, const BatchRecord& r) {
     described.push_back("e altri modelli: i materiali di ogni sezione nella sua pagina");
 }
 
+/// The code's rules, with their clauses, for a report whose rows name their elements.
+constexpr const char* detailingRules =
+    "<br><strong>Regole dell'elemento</strong> (colonna o parola chiave <em>elemento</em>): una combinazione &egrave; "
+    "verificata se valgono anche queste. <em>Pilastro</em> compresso: eccentricit&agrave; minima, il punto "
+    "(N<sub>Ed</sub>, |N<sub>Ed</sub>|&middot;e<sub>0</sub>) nella direzione del momento (a momento nullo in entrambi i "
+    "versi, per una sezione da file attorno a entrambi gli assi) &egrave; nel dominio, con e<sub>0</sub> = 0,05 h &ge; "
+    "20 mm (NTC 2018 &sect;4.1.2.3.4.2; senza norma, la stessa) o h/30 &ge; 20 mm (EC2 &sect;6.1(4)), h l'altezza della "
+    "sezione normale all'asse del momento; A<sub>s,tot</sub> &ge; max(0,10 N<sub>Ed</sub>/f<sub>yd</sub>; 0,003 "
+    "A<sub>c</sub>) e &le; 0,04 A<sub>c</sub>, ogni barra &Oslash; &ge; 12 mm (&sect;4.1.6.1.2; una barra data per area "
+    "con il suo &Oslash; equivalente, non verificato per gli strati di una sezione rettangolare); con la classe di "
+    "duttilit&agrave; <em>cd</em>: &nu;<sub>d</sub> = N<sub>Ed</sub>/(A<sub>c</sub> f<sub>cd</sub>) &le; 0,55 (CD A) "
+    "o 0,65 (CD B) (&sect;7.4.4.2.2.1), 1 % &le; A<sub>s,tot</sub>/A<sub>c</sub> &le; 4 % (&sect;7.4.6.2.2). "
+    "<em>Trave</em>: l'asse per il baricentro lungo il vettore momento (a momento nullo, M<sub>x</sub> positivo) divide "
+    "le barre in tese A<sub>s</sub> e compresse A'<sub>s</sub>; A<sub>s</sub> &ge; max(0,26 f<sub>ctm</sub>/f<sub>yk</sub>; "
+    "0,0013) b<sub>t</sub> d, A<sub>s</sub> e A'<sub>s</sub> &le; 0,04 A<sub>c</sub> (&sect;4.1.6.1.1), b<sub>t</sub> "
+    "l'area del calcestruzzo teso diviso la sua altezza, d l'altezza utile; f<sub>ctm</sub> da EC2 Tab. 3.1.";
+
+/// A verdict's cell: its words and, where the element's rules fail, which and by how much.
+std::string verdictCell(const BatchRecord& r, Verdict v) {
+  std::string out = std::string("<td class=\"") + verdictWords(v).cssClass + "\">" + verdictWords(v).text;
+  if (r.error.empty() && r.resistance && !r.detailing.failure.empty())
+    out += std::string("<br><small>") + elementKindKey(r.detailing.element) + ": " + escapedForMarkup(r.detailing.failure) +
+           "</small>";
+  return out + "</td>";
+}
+
 void noteScope(ReportScope& scope, const BatchRecord& r) {
   scope.drawn |= !r.drawnSection.empty();
   scope.references |= r.resistance && r.resistance->drawnReferenceGiven;
   scope.fileParameters |= r.materials && r.materials->code == DesignCode::file;
+  scope.detailing |= r.detailing.element != ElementKind::none;
 }
 
 std::string reportBeginning(std::string_view date, std::string_view version, const BatchCounts& c,
@@ -433,7 +460,7 @@ std::string reportBeginning(std::string_view date, std::string_view version, con
          (scope.fileParameters ? " La verifica ai 12 nodi (solo con i parametri del file di dati) &egrave; secondaria: governa "
                                  "il dominio esatto."
                                : "") +
-         "</div>\n";
+         (scope.detailing ? std::string(detailingRules) : std::string()) + "</div>\n";
   out += "<table class=\"riepilogo\">\n<thead><tr><th>#</th><th>Sorgente</th><th>Progetto</th>"
          "<th>N<sub>Ed</sub> [kN]</th><th>M<sub>Ed</sub> [kN&middot;m]</th><th>M<sub>Rd&minus;</sub> [kN&middot;m]</th>"
          "<th>M<sub>Rd+</sub> [kN&middot;m]</th><th>&eta;</th><th>Esito</th></tr></thead>\n<tbody>\n";
@@ -455,7 +482,7 @@ std::string reportSummaryRow(const ReportEntry& e, long long index) {
   out += "<td class=\"n\">" + (moments ? number(shown.lowest, 2) : none) + "</td>";
   out += "<td class=\"n\">" + (moments ? number(shown.highest, 2) : none) + "</td>";
   out += "<td class=\"n\">" + (checked ? number(r.check.exact.utilisation, 3) : none) + "</td>";
-  out += std::string("<td class=\"") + verdictWords(v).cssClass + "\">" + verdictWords(v).text + "</td></tr>\n";
+  out += verdictCell(r, v) + "</tr>\n";
   return out;
 }
 
@@ -573,7 +600,7 @@ std::string drawnReportSection(const std::vector<ReportEntry>& entries, long lon
     cell(moments ? number(shown.lowest, 2) : none);
     cell(moments ? number(shown.highest, 2) : none);
     cell(number(r.check.exact.utilisation, 3));
-    out += std::string("<td class=\"") + verdictWords(v).cssClass + "\">" + verdictWords(v).text + "</td>";
+    out += verdictCell(r, v);
     cell(state.exists ? std::string(1, state.pivot) : none);
     cell(state.exists ? number(state.axisDirection * 180 / std::numbers::pi, 1) : none);
     cell(state.exists && std::isfinite(state.depth) ? number(state.depth, 1) : none);
@@ -666,7 +693,7 @@ std::string reportSectionOfCombinations(const std::vector<ReportEntry>& entries,
     cell(moments ? number(r.check.exact.moments.lowest, 2) : none);
     cell(moments ? number(r.check.exact.moments.highest, 2) : none);
     cell(number(r.check.exact.utilisation, 3));
-    out += std::string("<td class=\"") + verdictWords(v).cssClass + "\">" + verdictWords(v).text + "</td>";
+    out += verdictCell(r, v);
     if (r.resistance->hasNodes)
       cell(std::string(r.check.boxCheck ? "s\xc3\xac" : "no") + "/" + (r.check.nodesCheck ? "s\xc3\xac" : "no"));
     cell(state.exists ? std::string(1, state.pivot) : none);

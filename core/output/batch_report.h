@@ -28,6 +28,7 @@ constexpr size_t mostMaterialModels = 12;
 /// so the twelve nodes).
 struct ReportScope {
   bool drawn = false, references = false, fileParameters = false;
+  bool detailing = false;  ///< a row names its element: the code's rules beside the verdict
 };
 void noteScope(ReportScope& scope, const BatchRecord& record);
 
