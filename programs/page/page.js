@@ -195,9 +195,10 @@ function checkInWorker() {
   // The form's fields, their words and lists, as the core describes them: a new column is one line there.
   const sectionFields = description.sectionFields.map((f) => ({ ...f, wide: f.text }));
   const materialFields = description.materialFields.map((f) => ({ ...f, wide: f.code }));
+  const ruleFields = description.ruleFields;  // the element and its class: the code's rules, when chosen
   tableColumns = description.tableColumns;
   const { verified: verifiedWords, notVerified: notVerifiedWords } = description.verdicts;
-  const formFields = sectionFields.concat(materialFields);  // one value for every combination
+  const formFields = sectionFields.concat(materialFields, ruleFields);  // one value for every combination
   // The check's files, each a button before the form's own two.
   const pictureKind = description.files.find((f) => f.picture).kind;
   $('.file').prepend(...description.files.map((f) => {
@@ -244,6 +245,7 @@ function checkInWorker() {
   // The project names either form of section: above the choice of form.
   $('#forma').parentElement.before(document.getElementById('campo-project').parentElement);
   materialFields.forEach((f) => makeField(f, $('#campi-materiali')));
+  ruleFields.forEach((f) => makeField(f, $('#campi-materiali')));
   // The form's inputs by name: own entries only, no selector built from outside text.
   const inputs = new Map(formFields.map((f) => [f.name, document.getElementById('campo-' + f.name)]));
   const fieldInput = (name) => inputs.get(name);
@@ -340,7 +342,10 @@ function checkInWorker() {
   function tableText() {
     const cell = (text) => (/[;"\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text);
     const materials = materialFields.filter((f) => !isUnused(f.name) && fieldInput(f.name).value.trim() !== '');
-    const columns = (isDrawn() ? drawnColumns : tableColumns).concat(materials.length ? materialFields.map((f) => f.name) : []);
+    // The rules' columns only when one is chosen: without them, the table is today's.
+    const rules = ruleFields.some((f) => fieldInput(f.name).value !== '');
+    const columns = (isDrawn() ? drawnColumns : tableColumns).concat(materials.length ? materialFields.map((f) => f.name) : [],
+                                                                     rules ? ruleFields.map((f) => f.name) : []);
     const section = Object.fromEntries(formFields.map((f) => [f.name, isUnused(f.name) ? '' : fieldInput(f.name).value]));
     if (isDrawn()) {
       section.sezione = drawnName;
@@ -573,15 +578,16 @@ function checkInWorker() {
     const labels = combos.map((c, k) => c.label.trim() || `Comb. ${k + 1}`);
     // The first rows in the table (all of them are in the files, the report and the counts below).
     const listed = answer.rows.slice(0, mostListed);
-    const verified = records.filter((r) => r.exact_check).length;
+    const verified = records.filter((r, k) => r.exact_check && !answer.rows[k].rules).length;
     $('#conteggio').textContent = `${verified} di ${records.length} ${records.length === 1 ? 'combinazione verificata' : 'combinazioni verificate'}` +
       (records.length > listed.length ? `; qui le prime ${listed.length}, tutte nei file e nella relazione.` : '.');
     results.replaceChildren(...listed.map((row, k) => {
       const r = records[k];
       const tr = document.createElement('tr');
       tr.dataset.record = row.record;
-      const words = r.exact_check ? verifiedWords : notVerifiedWords;
-      const verdict = [words[2], words[1]];
+      const words = r.exact_check && !row.rules ? verifiedWords : notVerifiedWords;
+      // The element's rule that fails beside the verdict, as the text line and the report say it.
+      const verdict = [words[2], words[1] + (row.rules ? ` (${row.rules})` : '')];
       // As the core shows them: a section as drawn with My, |M| and MRd± along α, said; else signed M (Mx).
       const [moment, low, high, along] = row.moments;
       const cells = [String(k + 1), labels[k], shown(r.n_ed, 2),
@@ -620,7 +626,8 @@ function checkInWorker() {
       const [, low, high, along] = answer.rows[k].moments;
       describe(mark, `${labels[k]}\nNEd = ${shown(r.n_ed, 2)} kN, ${moment}\n` +
                      `MRd− = ${shown(low, 2)}, MRd+ = ${shown(high, 2)} kN·m${along ? ` lungo α ${shown(r.alpha_ed, 1)}°` : ''}\n` +
-                     `η = ${r.utilisation === null ? '∞' : shown(r.utilisation, 3)}: ${(r.exact_check ? verifiedWords : notVerifiedWords)[1]}`);
+                     `η = ${r.utilisation === null ? '∞' : shown(r.utilisation, 3)}: ${(r.exact_check && !answer.rows[k].rules ? verifiedWords : notVerifiedWords)[1]}` +
+                     (answer.rows[k].rules ? `\n${answer.rows[k].rules}` : ''));
     });
     // The twelve nodes, with the interactive program's words on each point.
     $('#nodi tbody').replaceChildren(...answer.nodes.map(([n, m], k) => {
@@ -654,6 +661,7 @@ function checkInWorker() {
     if (isDrawn()) put('forma', 'disegnata'), put('project', fieldInput('project').value), put('sezioni', sectionText());
     else for (const f of sectionFields) put(f.name, f.text ? fieldInput(f.name).value : dotted(fieldInput(f.name).value));
     for (const f of materialFields) if (fieldInput(f.name).value.trim()) put(f.name, f.options || f.text ? fieldInput(f.name).value.trim() : dotted(fieldInput(f.name).value));
+    for (const f of ruleFields) if (fieldInput(f.name).value) put(f.name, fieldInput(f.name).value);
     const all = combinations();
     const labelled = all.some((c) => c.label.trim());
     for (const c of all) {

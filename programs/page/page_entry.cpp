@@ -243,6 +243,11 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     appendJsonString(rows, row.drawnSection);
     rows += ",\"My_Ed\":";
     appendJsonString(rows, shortestNumber(row.momentY));
+    // The element and its class, for the form's fields of the code's rules.
+    rows += std::string(",\"") + elementColumn + "\":";
+    appendJsonString(rows, elementKindKey(row.element) ? elementKindKey(row.element) : "");
+    rows += std::string(",\"") + ductilityColumn + "\":";
+    appendJsonString(rows, ductilityClassKey(row.ductility) ? ductilityClassKey(row.ductility) : "");
     rows += '}';
     // The section's numbers this row's materials do not use: the form disables them.
     rows += ",\"unused\":[";
@@ -265,6 +270,11 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     rows += ',';
     rows += moments && std::isfinite(shown.highest) ? shortestNumber(shown.highest) : "null";
     rows += shown.alongAlpha ? ",true]" : ",false]";
+    // The element's rules that fail, and by how much, in the text line's words.
+    rows += ",\"rules\":";
+    appendJsonString(rows, r.error.empty() && r.resistance && !r.detailing.failure.empty()
+                               ? std::string(elementKindKey(r.detailing.element)) + ": " + r.detailing.failure
+                               : std::string());
     rows += ",\"record\":";
     std::string line = jsonLine(r);
     line.pop_back();
@@ -400,6 +410,12 @@ PAGE_EXPORT(pageDescription) void pageDescription() {
     }
     out += '}';
   }
+  // The code's rules: the element, and a column's ductility class.
+  out += "],\"ruleFields\":[";
+  field(elementColumn, "Elemento (regole di dettaglio)", "", "", false);
+  out += ",\"options\":[[\"\",\"nessuno\"],[\"trave\",\"trave\"],[\"pilastro\",\"pilastro\"]]},";
+  field(ductilityColumn, "Classe di duttilit\xc3\xa0", "", "solo pilastri", false);
+  out += ",\"options\":[[\"\",\"nessuna\"],[\"A\",\"CD A\"],[\"B\",\"CD B\"]]}";
   out += "],\"verdicts\":{";
   for (const auto& [name, verdict] : {std::pair{"verified", Verdict::verified}, std::pair{"notVerified", Verdict::notVerified}}) {
     if (verdict != Verdict::verified) out += ',';

@@ -88,7 +88,8 @@ test('the page is one file under 800 KB that works offline and is ready at once'
   assert.deepEqual(fields, ['project: Progetto', 'b: b [mm]', 'h: h [mm]', 'c_top: c sup. [mm]', 'c_bot: c inf. [mm]',
     'A_top: A sup. [mm²]', 'A_bot: A inf. [mm²]', 'fyk: fyk [MPa]', 'Rck: Rck [MPa]', 'eps_cu: εcu (negativa)', 'eps_su: εsu',
     'kc: kc', 'norma: Norma', 'cls: Classe del calcestruzzo', 'fck: fck [MPa] (senza classe)', 'acciaio: Acciaio',
-    "legge_acciaio: Legge dell'acciaio", 'alpha_cc: αcc', 'gamma_c: γc', 'gamma_s: γs', 'eps_ud: εud']);
+    "legge_acciaio: Legge dell'acciaio", 'alpha_cc: αcc', 'gamma_c: γc', 'gamma_s: γs', 'eps_ud: εud',
+    'elemento: Elemento (regole di dettaglio)', 'cd: Classe di duttilità (solo pilastri)']);
   assert.deepEqual(page.failures, []);
   await page.close();
 });
@@ -710,6 +711,39 @@ test('a section of ten thousand bars is checked off the page\'s thread, its last
   const source = (record) => record.replace(/^\{"source":"[^"]*"/, '');
   assert.deepEqual(after.map((r) => source(r.record)), records.map(source));
   assert.match(Buffer.from(await page.evaluate(() => [...window.dominio.fileOfCheck(4)])).toString('utf8'), /-1\s500,00/);
+  assert.deepEqual(page.failures, []);
+  await page.close();
+});
+
+test('the code\'s rules beside the verdict: an element chosen, the failing rule said, the batch\'s records', async () => {
+  const p1 = 'sezione P1\nrettangolo 400 600\nbarra -150 -250 25\nbarra 150 -250 25\nbarra -150 250 25\nbarra 150 250 25\n' +
+    'barre linea 0 -250 0 250 2 20\nbarre linea -150 -125 -150 125 3 20\nbarre linea 150 -125 150 125 3 20\n';
+  const page = await openPage('#forma=disegnata&project=P&sezioni=' + encodeURIComponent(p1) +
+    '&norma=ntc2018&cls=C30%2F37&acciaio=B450C&elemento=pilastro&N_Ed=-5700&M_Ed=0&My_Ed=0&N_Ed=-1500&M_Ed=0&My_Ed=0');
+  let rows = await resultRows(page);
+  assert.equal(rows.length, 2);
+  assert.equal(rows[0].cells[7], 'NON verificata (pilastro: e0 30,0 mm: M 171,0 > MRd 29,3)');
+  assert.equal(rows[1].cells[7], 'verificata');
+  assert.match(await page.$eval('#conteggio', (e) => e.textContent), /^1 di 2 combinazioni verificate/);
+  // A ductility class: νd at N −2500 is 0.613, over CD A's 0.55.
+  await page.select('#campo-cd', 'A');
+  await typeInto(page, '#combinazioni tbody tr:nth-child(2) input[name="N_Ed"]', '-2500');
+  rows = await resultRows(page);
+  assert.equal(rows[1].cells[7], 'NON verificata (pilastro: \u03bdd 0,613 > 0,55)');
+  assert.match(decodeURIComponent(await page.evaluate(() => new Promise((done) => setTimeout(() => done(location.hash), 300)))),
+               /elemento=pilastro&cd=A/);
+  // The records are the batch's for the same table and section.
+  writeFileSync(join(folder, 'regole.txt'), p1);
+  writeFileSync(join(folder, 'regole.csv'), await page.evaluate(() => window.dominio.tableText()));
+  const records = batch(['--sezioni', 'regole.txt', '--format', 'jsonl', 'regole.csv']).stdout.split('\n').filter((l) => l);
+  const source = (record) => record.replace(/^\{"source":"[^"]*"/, '');
+  assert.deepEqual(rows.map((r) => source(r.record)), records.map(source));
+  assert.match(records[1], /"nu_d_check":false/);
+  // No element: the table and the records are today's.
+  await page.select('#campo-elemento', '');
+  await page.select('#campo-cd', '');
+  assert.doesNotMatch(await page.evaluate(() => window.dominio.tableText()), /elemento/);
+  assert.doesNotMatch((await resultRows(page))[0].record, /elemento/);
   assert.deepEqual(page.failures, []);
   await page.close();
 });
