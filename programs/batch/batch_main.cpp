@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
       "sezioni rettangolari e deviata (N, Mx, My) di sezioni disegnate (contorni, fori, barre; --sezioni).\n"
       "Ogni FILE \xc3\xa8 un file di dati di sezione (17 righe) o, se finisce in .csv, una tabella di sezioni\n"
       "(colonne project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc, label facoltativa;\n"
-      "oppure project;sezione;N_Ed;Mx_Ed;My_Ed per le sezioni disegnate).\n\n"
+      "oppure project;sezione;N_Ed;Mx_Ed;My_Ed per le sezioni disegnate; elemento trave o pilastro e cd A o B\n"
+      "facoltative: le regole della norma accanto alla verifica SLU).\n\n"
       "Esempio: dominio-mn-batch --format csv --tables tabelle trave.txt sezioni.csv > esiti.csv\n"
       "Esempio: dominio-mn-batch --sezioni colonne.txt --report relazione.html azioni.csv\n\n"
       "Stato d'uscita: 0 tutte verificate, 1 qualcuna non verificata, 2 errori di input o d'uso.",
