@@ -1208,3 +1208,39 @@ TEST_F(BatchTest, TheCodesRulesBesideTheUltimateVerdict) {
   EXPECT_EQ(jsonValue(beam[1], "as_check"), "false");
   EXPECT_EQ(jsonValue(beam[1], "as_prov"), "0");
 }
+
+// A run whose standard error is a pipe nobody reads (its writes blocked)
+// ends on SIGTERM within a second, by the signal, as any run does.
+TEST_F(BatchTest, ASignalEndsARunWhoseStandardErrorIsFull) {
+  std::string table = tableHeader;
+  for (int k = 0; k < 50000; ++k) table += "P" + std::to_string(k) + ";300;500;40;40;942;1256;430;30;x;200;-0.0035;0.01;0.85\n";
+  writeFile(folder, "errori.csv", table);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (chdir(folder.c_str()) != 0 || devNull < 0 || dup2(devNull, 1) < 0 || dup2(pipeEnds[1], 2) < 0) _exit(127);
+    close(pipeEnds[0]);
+    execl(BATCH_PATH, "dominio-mn-batch", "errori.csv", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  // 50 000 messages fill the pipe long before a second is out.
+  usleep(1000000);
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  int status = 0;
+  bool ended = false;
+  for (int k = 0; k < 300 && !ended; ++k) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) usleep(10000);
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(pipeEnds[0]);
+  ASSERT_TRUE(ended) << "still running 3 s after SIGTERM";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}

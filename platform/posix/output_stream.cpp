@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <climits>
+#include <algorithm>
+#include <poll.h>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +23,22 @@ void writeOutput(OutputStream& out, std::string_view text) {
 bool flushOutput(OutputStream& out) {
   size_t done = 0;
   while (!out.failed && done < out.buffer.size()) {
-    ssize_t n = write(out.fd, out.buffer.data() + done, out.buffer.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    size_t size = out.buffer.size() - done;
+    if (out.stop && *out.stop) {
+      // Ending: only what the pipe or terminal takes at once, a page at a time, waited for briefly.
+      pollfd ready{out.fd, POLLOUT, 0};
+      int polled = 0;
+      while ((polled = poll(&ready, 1, 200)) < 0 && errno == EINTR) {
+      }
+      if (polled <= 0 || !(ready.revents & POLLOUT)) {
+        out.failed = true;
+        out.failure = "interrotto";
+        break;
+      }
+      size = std::min<size_t>(size, PIPE_BUF);
+    }
+    ssize_t n = write(out.fd, out.buffer.data() + done, size);
+    if (n < 0 && errno == EINTR) continue;  // a signal that ends the run is seen above
     if (n <= 0) {
       out.failed = true;
       out.failure = std::strerror(n < 0 ? errno : EIO);

@@ -1,6 +1,7 @@
 #pragma once
 // Buffered, checked output to a file descriptor (standard output or error).
 
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@ struct OutputStream {
   std::string buffer;
   bool failed = false;
   std::string failure;  ///< the cause of the first failed write
+  /// Set by a signal that ends the run: from then on a write that would
+  /// block (a full pipe nobody reads) gives up, so that the run can end.
+  const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 /// Appends to the buffer and writes it out once it is large; nothing more is

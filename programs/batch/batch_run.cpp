@@ -668,6 +668,7 @@ int runBatch(const BatchOptions& options) {
     sigaction(signal, &action, nullptr);
   }
   BatchState s(options);
+  s.out.stop = s.err.stop = &stopSignal;
   s.errIsTerminal = isTerminal(2);
   s.progress.enabled = s.errIsTerminal;
   // For the tests: how long a batch runs before its progress shows, in ms.
