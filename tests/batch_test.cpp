@@ -1,4 +1,6 @@
 // dominio-mn-batch as a command in a shell: its outputs, files and exit statuses.
+#include "check/record_check.h"
+#include "input/section_file.h"
 #include "domain/domain_nodes.h"
 #include "output/domain_table.h"
 #include "png/png_image.h"
@@ -1243,4 +1245,50 @@ TEST_F(BatchTest, ASignalEndsARunWhoseStandardErrorIsFull) {
   close(pipeEnds[0]);
   ASSERT_TRUE(ended) << "still running 3 s after SIGTERM";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
+// The prepared sections as drawn are kept for the whole run, whatever the
+// rows' order, within the cache's budget: beyond it the least recently used
+// goes, and a row's numbers never depend on what the cache held.
+TEST(DrawnCacheTest, KeepsEachSectionWithinItsBudget) {
+  const SectionFile file = readSectionFile(textSource(std::string(drawnColumnFile).substr(0, std::string(drawnColumnFile).find("\nsezione rotta")) +
+                                                      "\nsezione palo\ncerchio 800 64\nforo cerchio 500 64\nbarre cerchio 0 0 325 16 20\n"),
+                                           "sezioni.txt");
+  ASSERT_EQ(file.sections.size(), 3u);
+  MaterialChoice choice;
+  choice.code = DesignCode::ntc2018;
+  choice.concreteClass = "C30/37";
+  choice.steelGrade = "B450C";
+  unsigned actions = 0;
+  for (int k = 0; k < sectionFieldCount; ++k)
+    if (sectionFields[k].member == &SectionData::designAxialForce || sectionFields[k].member == &SectionData::designMoment)
+      actions |= 1u << k;
+  auto check = [&](DrawnCache& cache, size_t section, bool& fresh) {
+    SectionData numbers;
+    numbers.designAxialForce = -1000, numbers.designMoment = 80;
+    BatchRecord r;
+    fresh = checkDrawnRecord(r, numbers, file.sections[section], choice, cache, actions, 40).freshResistance;
+    EXPECT_TRUE(r.error.empty()) << r.error;
+    return r.check.exact.utilisation;
+  };
+  DrawnCache unbounded;
+  bool fresh = false;
+  const double expected[3] = {check(unbounded, 0, fresh), check(unbounded, 1, fresh), check(unbounded, 2, fresh)};
+  // Rows in turn: each section prepared once.
+  for (size_t section : {0, 1, 2, 0, 1, 2}) {
+    EXPECT_EQ(check(unbounded, section, fresh), expected[section]);
+    EXPECT_FALSE(fresh) << section;
+  }
+  // Room for two: the least recently used goes.
+  DrawnCache small;
+  small.budget = unbounded.entries[0].bytes + unbounded.entries[1].bytes + unbounded.entries[2].bytes - 1;
+  for (size_t section : {0, 1, 0, 2}) check(small, section, fresh);
+  ASSERT_EQ(small.entries.size(), 2u);
+  EXPECT_LE(small.bytes, small.budget);
+  std::vector<std::string> kept;
+  for (const DrawnCache::Entry& e : small.entries) kept.push_back(e.name);
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"P1", "palo"}));
+  EXPECT_EQ(check(small, 1, fresh), expected[1]);
+  EXPECT_TRUE(fresh);
 }

@@ -3,6 +3,7 @@
 #include "input/section_file.h"
 #include "input/section_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -62,6 +63,50 @@ long long sectionMaterialLine(const NamedSection& drawn, const TableRow& row, co
     if (line > 0) return line;
   }
   return 0;
+}
+
+/// The section's prepared domain under those materials: from the cache, else
+/// prepared and kept, the least recently used going beyond the budget.
+std::shared_ptr<const SectionResistance> preparedDomain(DrawnCache& cache, const NamedSection& drawn,
+                                                        const MaterialModel& material, bool& fresh) {
+  ++cache.clock;
+  // The last row's section first: rows of one section mostly come together.
+  auto matches = [&](const DrawnCache::Entry& e) { return e.name == drawn.name && haveSameMaterials(e.material, material); };
+  if (cache.last < cache.entries.size() && matches(cache.entries[cache.last])) {
+    cache.entries[cache.last].used = cache.clock;
+    return cache.entries[cache.last].resistance;
+  }
+  for (size_t k = 0; k < cache.entries.size(); ++k)
+    if (matches(cache.entries[k])) {
+      cache.entries[k].used = cache.clock;
+      cache.last = k;
+      return cache.entries[k].resistance;
+    }
+  auto resistance = std::make_shared<SectionResistance>();
+  resistance->sound = true;
+  resistance->hasNodes = false;
+  resistance->drawn = std::make_shared<const BiaxialDomain>(prepareBiaxialDomain(drawn.geometry, drawn.reference, material));
+  resistance->drawnConcrete = drawn.typedConcrete;
+  resistance->drawnReferenceGiven = drawn.referenceGiven;
+  fresh = true;
+  const BiaxialDomain& d = *resistance->drawn;
+  size_t vertices = 0;
+  for (const ConcreteShape& shape : d.geometry.shapes) {
+    vertices += shape.outline.size();
+    for (const Ring& hole : shape.holes) vertices += hole.size();
+  }
+  const size_t bytes = sizeof(SectionResistance) + sizeof(BiaxialDomain) + d.grid.size() * sizeof(SectionForces) +
+                       d.meridians.size() * sizeof(double) + vertices * sizeof(Point) + d.geometry.bars.size() * sizeof(Bar);
+  while (!cache.entries.empty() && cache.bytes + bytes > cache.budget) {
+    auto oldest = std::min_element(cache.entries.begin(), cache.entries.end(),
+                                   [](const DrawnCache::Entry& a, const DrawnCache::Entry& b) { return a.used < b.used; });
+    cache.bytes -= oldest->bytes;
+    cache.entries.erase(oldest);
+  }
+  cache.entries.push_back({drawn.name, material, resistance, bytes, cache.clock});
+  cache.last = cache.entries.size() - 1;
+  cache.bytes += bytes;
+  return resistance;
 }
 
 /// A column's ductility class belongs to columns: on a beam it is the row's error.
@@ -157,18 +202,7 @@ SectionOutcome checkDrawnRecord(BatchRecord& r, const SectionData& section, cons
     return outcome;
   }
   r.materials = std::make_shared<const MaterialsUsed>(materials.used);
-  if (!cache.resistance || cache.name != drawn.name || !haveSameMaterials(cache.material, materials.used.model)) {
-    auto resistance = std::make_shared<SectionResistance>();
-    resistance->sound = true;
-    resistance->hasNodes = false;
-    resistance->drawn = std::make_shared<const BiaxialDomain>(
-        prepareBiaxialDomain(drawn.geometry, drawn.reference, materials.used.model));
-    resistance->drawnConcrete = drawn.typedConcrete;
-    resistance->drawnReferenceGiven = drawn.referenceGiven;
-    cache = {resistance, drawn.name, materials.used.model};
-    outcome.freshResistance = true;
-  }
-  r.resistance = cache.resistance;
+  r.resistance = preparedDomain(cache, drawn, materials.used.model, outcome.freshResistance);
   const DrawnCheck check = checkDrawnActions(*r.resistance->drawn, r.nEd, r.mEd, r.myEd);
   r.check.exact = check.exact;
   r.check.verified = check.verified;

@@ -73,12 +73,23 @@ SectionOutcome checkRecordSection(BatchRecord& record, const SectionData& sectio
 
 struct NamedSection;
 
-/// The last drawn section's domain, kept for the rows after it that name it
-/// with the same materials.
+/// The drawn sections' prepared domains, each kept for every later row that
+/// names it with the same materials, whatever the rows' order: the least
+/// recently used go once the domains kept take more than `budget` bytes
+/// (a run may name thousands of sections).
 struct DrawnCache {
-  std::shared_ptr<const SectionResistance> resistance;
-  std::string name;
-  MaterialModel material;
+  struct Entry {
+    std::string name;
+    MaterialModel material;
+    std::shared_ptr<const SectionResistance> resistance;
+    size_t bytes = 0;            ///< what its domain holds, estimated
+    unsigned long long used = 0;  ///< when a row last took it
+  };
+  std::vector<Entry> entries;
+  size_t bytes = 0;
+  unsigned long long clock = 0;
+  size_t last = 0;  ///< the entry the last row took
+  size_t budget = size_t{256} << 20;
 };
 
 /// The same for a row that names a drawn section: the run's materials, the

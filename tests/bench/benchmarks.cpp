@@ -1,6 +1,7 @@
 // Benchmarks: the computations in process, and whole-process figures of the
 // real program (Enter to question, peak memory) measured through a
 // pseudo-terminal, with no display and under Xvfb.
+#include "check/record_check.h"
 #include "domain/biaxial_domain.h"
 #include "input/section_file.h"
 #include "domain/domain_nodes.h"
@@ -130,6 +131,53 @@ void BM_BiaxialCheckTinyBars(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BiaxialCheckTinyBars)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// 3000 biaxial rows on three sections as drawn, as a FEM export lists them
+/// (every element, then the next combination: the sections in turn, Arg 0)
+/// and sorted by section (Arg 1): each section prepared once either way.
+void BM_BatchRowsInTurnOrSorted(benchmark::State& state) {
+  const SectionFile file = readSectionFile(
+      textSource(std::string(columnFile) + hollowPileFile +
+                 "sezione L\npoligono 0 0 600 0 600 250 250 250 250 600 0 600\nbarre linea 50 50 550 50 5 16\n"
+                 "barre linea 50 200 550 200 5 16\nbarre linea 50 300 50 550 3 16\nbarre linea 200 300 200 550 3 16\n"),
+      "bench.txt");
+  MaterialChoice choice;
+  choice.code = DesignCode::ntc2018;
+  choice.concreteClass = "C30/37";
+  choice.steelGrade = "B450C";
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> axial(-3000, -100), moment(-200, 200);
+  struct Row {
+    size_t section;
+    SectionData actions;
+    double my;
+  };
+  // The row's numbers: its actions alone.
+  unsigned actionNumbers = 0;
+  for (int k = 0; k < sectionFieldCount; ++k)
+    if (sectionFields[k].member == &SectionData::designAxialForce || sectionFields[k].member == &SectionData::designMoment)
+      actionNumbers |= 1u << k;
+  std::vector<Row> rows(3000);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    rows[k].section = k % 3;
+    rows[k].actions.designAxialForce = axial(random);
+    rows[k].actions.designMoment = moment(random);
+    rows[k].my = moment(random);
+  }
+  if (state.range(0) == 1)
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.section < b.section; });
+  for (auto _ : state) {
+    DrawnCache cache;
+    for (const Row& row : rows) {
+      BatchRecord r;
+      checkDrawnRecord(r, row.actions, file.sections[row.section], choice, cache, actionNumbers, row.my);
+      if (!r.error.empty()) state.SkipWithError(r.error.c_str());
+      benchmark::DoNotOptimize(r.check.exact.utilisation);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows.size()));
+}
+BENCHMARK(BM_BatchRowsInTurnOrSorted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 /// Many actions on one prepared section, in every direction and over the N range.
 void biaxialActions(benchmark::State& state, const char* text) {
