@@ -1292,3 +1292,62 @@ TEST(DrawnCacheTest, KeepsEachSectionWithinItsBudget) {
   EXPECT_EQ(check(small, 1, fresh), expected[1]);
   EXPECT_TRUE(fresh);
 }
+
+// A table's rows on one thread or several: the same bytes on standard output
+// and error, the same exit status, the same tables, pictures and report,
+// whatever the rows' mix (rectangles with nodes outside the exact domain,
+// sections as drawn in turn, rows in error, materials of the codes).
+TEST_F(BatchTest, EveryNumberOfThreadsWritesTheSameBytes) {
+  writeFile(folder, "sezioni.txt", drawnColumnFile);
+  std::string table = "project;label;sezione;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc;My_Ed;norma;cls;acciaio\n";
+  for (int k = 0; k < 400; ++k) {
+    const std::string n = std::to_string(-3000 + 17 * k), m = std::to_string(k % 37 * 9 - 150);
+    // Runs of seven rows of a section: a section's picture and report page group them.
+    switch (k / 7 % 5) {
+    case 0: table += "R" + std::to_string(k / 35 % 3) + ";c" + std::to_string(k) + ";;300;" + std::to_string(500 + k / 35 % 3 * 50) +
+                     ";45;45;1257;1257;450;30;" + n + ";" + m + ";-0.003;0.01;0.85;;;;\n"; break;
+    case 1: table += "P;c" + std::to_string(k) + ";P1;;;;;;;;;" + n + ";" + m + ";;;;" + std::to_string(k % 11 * 20 - 100) +
+                     ";;;\n"; break;
+    case 2: table += "T;c" + std::to_string(k) + ";T1;;;;;;;;;" + n + ";" + m + ";;;;0;ntc2018;C30/37;B450C\n"; break;
+    case 3: table += "X;c" + std::to_string(k) + ";;300;500;40;40;942;1256;430;30;x;1;-0.0035;0.01;0.85;;;;\n"; break;
+    default: table += "C;c" + std::to_string(k) + ";;400;400;50;50;1000;1000;450;30;" + n + ";" + m +
+                      ";-0.0035;0.01;0.85;;ec2;C35/45;B450C\n"; break;
+    }
+  }
+  writeFile(folder, "misto.csv", table);
+  auto run = [&](const std::string& jobs) {
+    const std::string out = "j" + jobs;
+    BatchRun r = batch("--jobs " + jobs + " --sezioni sezioni.txt --svg " + out + "-svg --tables " + out +
+                       "-tab --report " + out + ".html --format jsonl misto.csv");
+    std::string files;
+    for (const char* kind : {"-svg", "-tab"}) {
+      BatchRun list = batch("ls " + out + kind + " | head -1000 >/dev/null; cd " + out + kind + " && cat $(ls)");
+      files += list.out;
+    }
+    // The report but for its date.
+    std::string report = readFile(folder + "/" + out + ".html");
+    const size_t date = report.find("Data: ");
+    if (date != std::string::npos) report.erase(date, report.find("&middot;", date) - date);
+    report.erase(0, report.find("</style>"));
+    return std::tuple{r.status, r.out, r.err, files, report};
+  };
+  const auto one = run("1");
+  EXPECT_EQ(std::get<0>(one), 2);
+  EXPECT_EQ(linesOf(std::get<1>(one)).size(), 400u);
+  EXPECT_NE(std::get<2>(one).find("fuori dal dominio esatto"), std::string::npos);  // nodes outside, said once a section
+  for (const char* jobs : {"2", "3", "8"}) {
+    const auto many = run(jobs);
+    EXPECT_EQ(std::get<0>(many), std::get<0>(one)) << jobs;
+    EXPECT_EQ(std::get<1>(many), std::get<1>(one)) << jobs;
+    EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << jobs;
+    EXPECT_EQ(std::get<3>(many), std::get<3>(one)) << jobs;
+    EXPECT_EQ(std::get<4>(many), std::get<4>(one)) << jobs;
+  }
+  // Not a whole number from 1: a usage error, nothing written.
+  for (const char* bad : {"0", "-1", "due", "1.5", "99999"}) {
+    const BatchRun r = batch(std::string("--jobs ") + bad + " misto.csv");
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(r.out, "") << bad;
+    EXPECT_NE(r.err.find("--jobs"), std::string::npos) << bad << r.err;
+  }
+}

@@ -3,7 +3,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <csignal>
+#include <sched.h>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -55,6 +57,14 @@ std::string optionWithEmptyValue(const CLI::App& app, int argc, char** argv) {
     }
   }
   return {};
+}
+
+/// The processors this process may run on (its affinity), at least one.
+int availableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::clamp(CPU_COUNT(&set), 1, 1024);
 }
 
 }  // namespace
@@ -110,6 +120,11 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false)
       ->type_name("FILE");
   app.add_flag("--force", options.force, "sovrascrive i file che esistono gi\xc3\xa0");
+  std::string jobs;
+  app.add_option("--jobs", jobs,
+                 "verifica le righe di una tabella con N thread (predefinito: i processori disponibili); i risultati "
+                 "sono gli stessi byte con ogni N")
+      ->type_name("N");
   app.add_option("FILE", options.files, "file di dati di sezione e tabelle di sezioni (.csv)")
       ->required()
       ->type_name("FILE");
@@ -130,6 +145,18 @@ int main(int argc, char** argv) {
     // One line and a hint, whatever the parser's own code.
     std::fprintf(stderr, "dominio-mn-batch: %s (vedi dominio-mn-batch --help)\n", usageProblem(e).c_str());
     return batchTrouble;
+  }
+  // A whole number from 1 up: the processors the run may use by default.
+  if (!jobs.empty()) {
+    const bool digits = jobs.find_first_not_of("0123456789") == std::string::npos && jobs.size() <= 4;
+    options.jobs = digits ? std::atoi(jobs.c_str()) : 0;
+    if (options.jobs < 1 || options.jobs > 1024) {
+      std::fprintf(stderr, "dominio-mn-batch: valore non valido per --jobs: \"%s\" (un numero intero da 1 a 1024) "
+                           "(vedi dominio-mn-batch --help)\n", jobs.substr(0, 40).c_str());
+      return batchTrouble;
+    }
+  } else {
+    options.jobs = availableProcessors();
   }
   options.version = std::string("dominio-mn-batch ") + DOMINIO_VERSION;
   options.format = format == "csv" ? OutputFormat::csv : format == "jsonl" ? OutputFormat::jsonl : OutputFormat::text;

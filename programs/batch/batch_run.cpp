@@ -20,6 +20,7 @@
 #include "posix/text_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <csignal>
@@ -28,6 +29,7 @@
 #include <ctime>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 #include <unistd.h>
 
@@ -39,8 +41,14 @@ using Clock = std::chrono::steady_clock;
 /// run stops between records, ends Chromium's group, removes its scratch
 /// files, and then ends by the same signal.
 volatile std::sig_atomic_t stopSignal = 0;
+/// The same for the checking threads (a lock-free atomic: safe to set in a handler).
+std::atomic<bool> stopAsked{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void requestStop(int signal) { stopSignal = signal; }
+void requestStop(int signal) {
+  stopSignal = signal;
+  stopAsked.store(true, std::memory_order_relaxed);
+}
 
 /// How long Chromium may take to print the report, in seconds.
 int printSeconds() {
@@ -71,6 +79,12 @@ struct PendingRecord {
   unsigned readNumbers = allSectionNumbers;
 };
 
+
+/// A checking thread's own caches: the threads share nothing but the read-only sections as drawn.
+struct CheckCaches {
+  ResistanceCache resistances;
+  DrawnCache drawn;
+};
 
 /// The report is written in pieces to two scratch files, then put together.
 struct ReportFiles {
@@ -103,8 +117,16 @@ struct BatchState {
   std::vector<PendingRecord> group;
   ReportFiles report;
   std::vector<NamedSection> drawnSections;  ///< from the --sezioni files
-  DrawnCache drawnResistances;              ///< the last drawn section's domain
   bool converterTimedOut = false;           ///< rsvg-convert ran out of its time once
+  /// The last rectangle's section and materials, in the records' order: its
+  /// warnings are said once, where the section first differs from the one before.
+  struct LastRectangle {
+    bool known = false;
+    SectionData section;
+    MaterialModel material;
+    bool hasNodes = false;
+  } lastRectangle;
+  std::vector<CheckCaches> caches;  ///< one for each checking thread, kept for the whole run
 };
 
 std::string utf8Name(const std::string& bytes) { return isValidUtf8(bytes) ? bytes : windows1252ToUtf8(bytes); }
@@ -381,6 +403,17 @@ void flushGroup(BatchState& s) {
   s.group.clear();
 }
 
+/// Whether a record's resistance is the group's: the same object, or the same
+/// section under the same materials worked out by another thread.
+bool sameResistance(const PendingRecord& group, const BatchRecord& r, const SectionData* section) {
+  const BatchRecord& g = group.record;
+  if (g.resistance == r.resistance) return true;
+  if (!g.materials || !r.materials || !haveSameMaterials(g.materials->model, r.materials->model)) return false;
+  if (g.resistance->drawn || r.resistance->drawn)
+    return g.resistance->drawn && r.resistance->drawn && g.drawnSection == r.drawnSection;
+  return section && g.resistance->hasNodes == r.resistance->hasNodes && haveSameResistance(group.section, *section);
+}
+
 void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned readNumbers = allSectionNumbers) {
   r.materialsShown = s.materialsShown;
   r.drawnShown = !s.options.sectionFiles.empty();
@@ -391,7 +424,7 @@ void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned re
   const bool pictured = !s.options.svgFolder.empty() || !s.reportPath.empty() ||
                         (!s.options.pngFolder.empty() && r.resistance && pngIsPicture(*r.resistance));
   const bool sameGroup = !s.group.empty() && r.resistance && r.error.empty() &&
-                         s.group.front().record.resistance == r.resistance &&
+                         sameResistance(s.group.front(), r, section) &&
                          s.group.front().record.source == r.source && s.group.size() < largestPictureGroup;
   if (!sameGroup) flushGroup(s);
   if (pictured && r.resistance && r.error.empty()) {
@@ -401,19 +434,48 @@ void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned re
   putOut(s, ReportEntry{&r, section, {}, readNumbers});
 }
 
-void checkSection(BatchState& s, BatchRecord& r, const SectionData& section, const TableRow* row = nullptr) {
-  const SectionOutcome outcome = checkRecordSection(r, section, materialChoiceOf(s.options.code, row), s.resistances,
-                                                    row ? row->readNumbers : allSectionNumbers,
-                                                    row ? row->element : ElementKind::none,
-                                                    row ? row->ductility : DuctilityClass::none);
-  if (!outcome.problem.empty()) return;
-  // A data file under a code: its εcu and kc give way to the code's.
-  if (!row && r.materials->code != DesignCode::file)
-    say(s, "nota",
-        recordPlace(r) + ": con la norma eps_cu e kc del file non sono usati, eps_su \xc3\xa8 eps_ud per la legge c");
-  if (outcome.freshResistance)
+/// A rectangle's record as it is put out, in order: where its section differs
+/// from the last rectangle's, the nodes outside its exact domain are said.
+void noteRectangle(BatchState& s, const BatchRecord& r, const SectionData& section) {
+  BatchState::LastRectangle& last = s.lastRectangle;
+  const bool fresh = !last.known || last.hasNodes != r.resistance->hasNodes || !haveSameResistance(last.section, section) ||
+                     !haveSameMaterials(last.material, r.materials->model);
+  last = {true, section, r.materials->model, r.resistance->hasNodes};
+  if (fresh)
     for (const UnsafeNode& node : r.resistance->unsafeNodes)
       say(s, "avviso", recordPlace(r) + ": " + unsafeNodeWarning(node));
+}
+
+void checkSection(BatchState& s, BatchRecord& r, const SectionData& section) {
+  const SectionOutcome outcome = checkRecordSection(r, section, materialChoiceOf(s.options.code, nullptr), s.resistances);
+  if (!outcome.problem.empty()) return;
+  // A data file under a code: its εcu and kc give way to the code's.
+  if (r.materials->code != DesignCode::file)
+    say(s, "nota",
+        recordPlace(r) + ": con la norma eps_cu e kc del file non sono usati, eps_su \xc3\xa8 eps_ud per la legge c");
+  noteRectangle(s, r, section);
+}
+
+/// A table row read, then checked on any thread, then put out in order.
+struct CheckedRow {
+  TableRow row;
+  BatchRecord record;
+  bool rectangle = false;  ///< a rectangle whose materials resolved: its warnings are said as it is put out
+};
+
+void checkRow(const BatchOptions& options, const std::vector<NamedSection>& drawnSections, CheckCaches& caches,
+              CheckedRow& c) {
+  BatchRecord& r = c.record;
+  const TableRow& row = c.row;
+  if (!row.error.empty()) {
+    fail(r, row.error);
+  } else if (row.drawnSection.empty()) {
+    const SectionOutcome outcome = checkRecordSection(r, row.section, materialChoiceOf(options.code, &row), caches.resistances,
+                                                      row.readNumbers, row.element, row.ductility);
+    c.rectangle = outcome.problem.empty();
+  } else {
+    checkDrawnTableRow(r, row, drawnSections, options.code, caches.drawn);
+  }
 }
 
 /// Opens the file named on the command line; a failure is the record's error, emitted.
@@ -459,25 +521,52 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
   }
   SectionTableReader reader;
   TableStatus status = startSectionTable(reader, chunkSourceOf(file), evidence);
-  TableRow row;
   long long rows = 0;
+  // A window of rows at a time: read in order, checked on the run's threads
+  // (each with its own caches), put out in order: the same bytes as one thread.
+  const size_t jobs = static_cast<size_t>(std::max(1, s.options.jobs));
+  // Rows go to the threads sixteen at a time: a section's rows, mostly together, share a thread's cache.
+  constexpr size_t chunk = 16;
+  std::vector<CheckedRow> window(jobs == 1 ? 1 : 4 * chunk * jobs);
+  std::vector<CheckCaches>& caches = s.caches;
   while (status == TableStatus::row && !stopSignal) {
-    status = readSectionTableRow(reader, row);
-    if (status != TableStatus::row) break;
-    ++rows;
-    BatchRecord r;
-    r.source = fileRecord.source;
-    r.kind = SourceKind::tableRow;
-    r.row = row.number;
-    r.project = row.section.projectName;
-    r.sectionName = row.project;
-    r.label = row.label;
-    if (!row.error.empty()) fail(r, row.error);
-    else if (row.drawnSection.empty()) checkSection(s, r, row.section, &row);
-    else checkDrawnTableRow(r, row, s.drawnSections, s.options.code, s.drawnResistances);
-    emit(s, r, &row.section, row.readNumbers);
-    if (size > 0)
-      showProgress(s, fileIndex, static_cast<double>(reader.bytes.bytesRead) / static_cast<double>(size));
+    size_t count = 0;
+    std::vector<double> progressAt;
+    while (count < window.size() && (status = readSectionTableRow(reader, window[count].row)) == TableStatus::row) {
+      CheckedRow& c = window[count++];
+      BatchRecord& r = c.record = BatchRecord{};
+      r.source = fileRecord.source;
+      r.kind = SourceKind::tableRow;
+      r.row = c.row.number;
+      r.project = c.row.section.projectName;
+      r.sectionName = c.row.project;
+      r.label = c.row.label;
+      c.rectangle = false;
+      progressAt.push_back(size > 0 ? static_cast<double>(reader.bytes.bytesRead) / static_cast<double>(size) : 0);
+    }
+    if (count == 0) break;
+    if (jobs == 1 || count == 1) {
+      checkRow(s.options, s.drawnSections, caches[0], window[0]);
+    } else {
+      std::atomic<size_t> next{0};
+      auto work = [&](CheckCaches& own) {
+        for (size_t from; !stopAsked.load(std::memory_order_relaxed) && (from = next.fetch_add(chunk)) < count;)
+          for (size_t k = from; k < std::min(from + chunk, count) && !stopAsked.load(std::memory_order_relaxed); ++k)
+            checkRow(s.options, s.drawnSections, own, window[k]);
+      };
+      std::vector<std::thread> threads;
+      for (size_t t = 1; t < jobs; ++t) threads.emplace_back(work, std::ref(caches[t]));
+      work(caches[0]);
+      for (std::thread& t : threads) t.join();
+    }
+    if (stopSignal) break;
+    for (size_t k = 0; k < count; ++k) {
+      CheckedRow& c = window[k];
+      ++rows;
+      if (c.rectangle) noteRectangle(s, c.record, c.row.section);
+      emit(s, c.record, &c.row.section, c.row.readNumbers);
+      if (size > 0) showProgress(s, fileIndex, progressAt[k]);
+    }
   }
   closeInputFile(file);
   if (status == TableStatus::badHeader || status == TableStatus::readFailed) {
@@ -669,6 +758,8 @@ int runBatch(const BatchOptions& options) {
   }
   BatchState s(options);
   s.out.stop = s.err.stop = &stopSignal;
+  s.caches.resize(static_cast<size_t>(std::max(1, options.jobs)));
+  for (CheckCaches& c : s.caches) c.drawn.budget /= s.caches.size();  // the run's budget, shared out
   s.errIsTerminal = isTerminal(2);
   s.progress.enabled = s.errIsTerminal;
   // For the tests: how long a batch runs before its progress shows, in ms.

@@ -20,6 +20,7 @@ struct BatchOptions {
   std::string version;       ///< the program's name and version, for the report
   std::vector<std::string> files;
   std::vector<std::string> sectionFiles;  ///< section files: the sections a table's `sezione` names
+  int jobs = 1;  ///< threads that check a table's rows; the output is the same bytes whatever their number
 };
 
 /// Exit statuses: all verified, some not verified, some input or usage error.

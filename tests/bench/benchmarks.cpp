@@ -430,7 +430,10 @@ void BM_BatchTableOfAMillionRows(benchmark::State& state) {
   writeSectionTable(folder + "/sezioni.csv", rows, combinations);
   CommandRun run;
   for (auto _ : state) {
-    run = runBatchCommand(folder, {"--format", "csv", "sezioni.csv"});
+    // Arg 1: --jobs N, or 0 for the default (the processors the run may use).
+    run = state.range(1) > 0
+              ? runBatchCommand(folder, {"--jobs", std::to_string(state.range(1)), "--format", "csv", "sezioni.csv"})
+              : runBatchCommand(folder, {"--format", "csv", "sezioni.csv"});
     state.SetIterationTime(run.seconds);
   }
   if (run.status > 1) state.SkipWithError("the batch failed");
@@ -438,8 +441,15 @@ void BM_BatchTableOfAMillionRows(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(run.peakMemoryKb) / 1024.0;
   std::system(("rm -rf '" + folder + "'").c_str());
 }
-// 1: a new section every row; 4: four load combinations per section.
-BENCHMARK(BM_BatchTableOfAMillionRows)->Arg(1)->Arg(4)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+// 1: a new section every row; 4: four load combinations per section; on one thread and on the default.
+BENCHMARK(BM_BatchTableOfAMillionRows)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({4, 1})
+    ->Args({4, 0})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 /// One data file, the whole process, as a table for people.
 void BM_BatchOneDataFile(benchmark::State& state) {
