@@ -96,6 +96,17 @@ sanitized_tests() {
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 }
 
+# The batch's table checks again under ThreadSanitizer (its rows are checked
+# on several threads): any report of a data race fails the run.
+thread_sanitized_tests() {
+  [ -f build-tsan/CMakeCache.txt ] ||
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOMINIO_TSAN=ON -DDOMINIO_INTERACTIVE=OFF
+  cmake --build build-tsan -j "$(nproc)" --target dominio-mn-batch dominio_core_tests
+  TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+    ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" \
+      -R 'BatchTest\.(EveryNumberOfThreads|TheCodesRules|SectionsAsDrawn|ATableNeeds|SectionTables|MalformedTables|ValuesOutOfRange|ASectionFileGives)|DrawnCache'
+}
+
 # libFuzzer over the data file reader, the value format and the section
 # table reader, for
 # FUZZ_SECONDS each (30 by default).
@@ -132,6 +143,7 @@ case "${1:-}" in
     wasm_core
     page_tests
     sanitized_tests
+    thread_sanitized_tests
     fuzz
     ;;
   fuzz)
