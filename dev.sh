@@ -104,7 +104,7 @@ thread_sanitized_tests() {
   cmake --build build-tsan -j "$(nproc)" --target dominio-mn-batch dominio_core_tests
   TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
     ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" \
-      -R 'BatchTest\.(EveryNumberOfThreads|TheCodesRules|SectionsAsDrawn|ATableNeeds|SectionTables|MalformedTables|ValuesOutOfRange|ASectionFileGives)|DrawnCache'
+      -R 'BatchTest\.(EveryNumberOfThreadsWrites|TheCodesRules|SectionsAsDrawn|ATableNeeds|SectionTables|MalformedTables|ValuesOutOfRange|ASectionFileGives)|DrawnCache'
 }
 
 # libFuzzer over the data file reader, the value format and the section

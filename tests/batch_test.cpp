@@ -1297,7 +1297,11 @@ TEST(DrawnCacheTest, KeepsEachSectionWithinItsBudget) {
 // and error, the same exit status, the same tables, pictures and report,
 // whatever the rows' mix (rectangles with nodes outside the exact domain,
 // sections as drawn in turn, rows in error, materials of the codes).
-TEST_F(BatchTest, EveryNumberOfThreadsWritesTheSameBytes) {
+/// Runs `names` (the mixed table, or its first hundred rows with PNG pictures)
+/// on one thread, two and seven, and compares every output.
+void expectTheSameBytesOnEveryNumberOfThreads(const BatchTest& test, const std::string& folder,
+                                             std::initializer_list<const char*> names) {
+  auto batch = [&](const std::string& arguments) { return test.batch(arguments); };
   writeFile(folder, "sezioni.txt", drawnColumnFile);
   std::string table = "project;label;sezione;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc;My_Ed;norma;cls;acciaio\n";
   for (int k = 0; k < 400; ++k) {
@@ -1315,12 +1319,18 @@ TEST_F(BatchTest, EveryNumberOfThreadsWritesTheSameBytes) {
     }
   }
   writeFile(folder, "misto.csv", table);
-  auto run = [&](const std::string& jobs) {
-    const std::string out = "j" + jobs;
-    BatchRun r = batch("--jobs " + jobs + " --sezioni sezioni.txt --svg " + out + "-svg --tables " + out +
-                       "-tab --report " + out + ".html --format jsonl misto.csv");
+  // The first hundred rows again with PNG pictures (drawn by rsvg-convert for the sections as drawn).
+  size_t hundred = 0;
+  for (int k = 0; k <= 100; ++k) hundred = table.find('\n', hundred) + 1;
+  writeFile(folder, "cento.csv", table.substr(0, hundred));
+  auto run = [&](const std::string& jobs, const std::string& name) {
+    const std::string out = "j" + jobs + name;
+    const bool png = name == "cento.csv";
+    BatchRun r = batch("--jobs " + jobs + " --sezioni sezioni.txt --svg " + out + "-svg --tables " + out + "-tab " +
+                       (png ? "--png " + out + "-png " : std::string()) + "--report " + out + ".html --format jsonl " + name);
     std::string files;
-    for (const char* kind : {"-svg", "-tab"}) {
+    for (const char* kind : {"-svg", "-tab", "-png"}) {
+      if (!png && std::string(kind) == "-png") continue;
       BatchRun list = batch("ls " + out + kind + " | head -1000 >/dev/null; cd " + out + kind + " && cat $(ls)");
       files += list.out;
     }
@@ -1331,18 +1341,24 @@ TEST_F(BatchTest, EveryNumberOfThreadsWritesTheSameBytes) {
     report.erase(0, report.find("</style>"));
     return std::tuple{r.status, r.out, r.err, files, report};
   };
-  const auto one = run("1");
-  EXPECT_EQ(std::get<0>(one), 2);
-  EXPECT_EQ(linesOf(std::get<1>(one)).size(), 400u);
-  EXPECT_NE(std::get<2>(one).find("fuori dal dominio esatto"), std::string::npos);  // nodes outside, said once a section
-  for (const char* jobs : {"2", "3", "8"}) {
-    const auto many = run(jobs);
-    EXPECT_EQ(std::get<0>(many), std::get<0>(one)) << jobs;
-    EXPECT_EQ(std::get<1>(many), std::get<1>(one)) << jobs;
-    EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << jobs;
-    EXPECT_EQ(std::get<3>(many), std::get<3>(one)) << jobs;
-    EXPECT_EQ(std::get<4>(many), std::get<4>(one)) << jobs;
+  for (const char* name : names) {
+    const auto one = run("1", name);
+    EXPECT_EQ(std::get<0>(one), 2);
+    EXPECT_EQ(linesOf(std::get<1>(one)).size(), name == std::string("misto.csv") ? 400u : 100u);
+    EXPECT_NE(std::get<2>(one).find("fuori dal dominio esatto"), std::string::npos);  // nodes outside, said once a section
+    for (const char* jobs : {"2", "7"}) {
+      const auto many = run(jobs, name);
+      EXPECT_EQ(std::get<0>(many), std::get<0>(one)) << jobs << name;
+      EXPECT_EQ(std::get<1>(many), std::get<1>(one)) << jobs << name;
+      EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << jobs << name;
+      EXPECT_EQ(std::get<3>(many), std::get<3>(one)) << jobs << name;
+      EXPECT_EQ(std::get<4>(many), std::get<4>(one)) << jobs << name;
+    }
   }
+}
+
+TEST_F(BatchTest, EveryNumberOfThreadsWritesTheSameBytes) {
+  expectTheSameBytesOnEveryNumberOfThreads(*this, folder, {"misto.csv"});
   // Not a whole number from 1: a usage error, nothing written.
   for (const char* bad : {"0", "-1", "due", "1.5", "99999"}) {
     const BatchRun r = batch(std::string("--jobs ") + bad + " misto.csv");
@@ -1350,4 +1366,8 @@ TEST_F(BatchTest, EveryNumberOfThreadsWritesTheSameBytes) {
     EXPECT_EQ(r.out, "") << bad;
     EXPECT_NE(r.err.find("--jobs"), std::string::npos) << bad << r.err;
   }
+}
+
+TEST_F(BatchTest, EveryNumberOfThreadsDrawsTheSamePictures) {
+  expectTheSameBytesOnEveryNumberOfThreads(*this, folder, {"cento.csv"});
 }

@@ -340,7 +340,18 @@ void addToReport(BatchState& s, const std::vector<ReportEntry>& entries) {
 }
 
 /// The record's line, its error said, its count.
-void putOut(BatchState& s, const ReportEntry& entry, bool intoReport = true) {
+/// The record's line in the run's format.
+std::string formattedLine(OutputFormat format, const BatchRecord& r) {
+  switch (format) {
+  case OutputFormat::text: return textLine(r);
+  case OutputFormat::csv: return csvLine(r);
+  case OutputFormat::jsonl: return jsonLine(r);
+  }
+  return {};
+}
+
+/// Puts a record out; `line`, where a checking thread already wrote it, is its line.
+void putOut(BatchState& s, const ReportEntry& entry, bool intoReport = true, const std::string* line = nullptr) {
   const BatchRecord& r = *entry.record;
   if (!r.error.empty()) {
     say(s, "errore", r.error);
@@ -349,11 +360,7 @@ void putOut(BatchState& s, const ReportEntry& entry, bool intoReport = true) {
   countRecord(s.counts, r);
   if (intoReport) addToReport(s, {entry});
   clearProgress(s);
-  switch (s.options.format) {
-  case OutputFormat::text: writeOutput(s.out, textLine(r)); break;
-  case OutputFormat::csv: writeOutput(s.out, csvLine(r)); break;
-  case OutputFormat::jsonl: writeOutput(s.out, jsonLine(r)); break;
-  }
+  writeOutput(s.out, line ? *line : formattedLine(s.options.format, r));
 }
 
 /// Draws the waiting section's one picture with all its action points, then
@@ -414,11 +421,17 @@ bool sameResistance(const PendingRecord& group, const BatchRecord& r, const Sect
   return section && g.resistance->hasNodes == r.resistance->hasNodes && haveSameResistance(group.section, *section);
 }
 
-void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned readNumbers = allSectionNumbers) {
+/// The keys the run's records carry, known before any row is read.
+void markShown(const BatchState& s, BatchRecord& r) {
   r.materialsShown = s.materialsShown;
   r.drawnShown = !s.options.sectionFiles.empty();
   r.labelShown = s.labelShown;
   r.detailingShown = s.detailingShown;
+}
+
+void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned readNumbers = allSectionNumbers,
+          const std::string* line = nullptr) {
+  markShown(s, r);
   if (r.resistance && !s.options.tablesFolder.empty()) writeTableFile(s, r, *section);
   if (r.resistance && r.error.empty() && !s.options.pngFolder.empty()) writePng(s, r, *section);
   const bool pictured = !s.options.svgFolder.empty() || !s.reportPath.empty() ||
@@ -431,7 +444,7 @@ void emit(BatchState& s, BatchRecord& r, const SectionData* section, unsigned re
     s.group.push_back({r, *section, readNumbers});
     return;
   }
-  putOut(s, ReportEntry{&r, section, {}, readNumbers});
+  putOut(s, ReportEntry{&r, section, {}, readNumbers}, true, line);
 }
 
 /// A rectangle's record as it is put out, in order: where its section differs
@@ -461,10 +474,12 @@ struct CheckedRow {
   TableRow row;
   BatchRecord record;
   bool rectangle = false;  ///< a rectangle whose materials resolved: its warnings are said as it is put out
+  std::string line;        ///< its line in the run's format, written on the checking thread
 };
 
-void checkRow(const BatchOptions& options, const std::vector<NamedSection>& drawnSections, CheckCaches& caches,
-              CheckedRow& c) {
+void checkRow(const BatchState& s, CheckCaches& caches, CheckedRow& c) {
+  const BatchOptions& options = s.options;
+  const std::vector<NamedSection>& drawnSections = s.drawnSections;
   BatchRecord& r = c.record;
   const TableRow& row = c.row;
   if (!row.error.empty()) {
@@ -476,6 +491,9 @@ void checkRow(const BatchOptions& options, const std::vector<NamedSection>& draw
   } else {
     checkDrawnTableRow(r, row, drawnSections, options.code, caches.drawn);
   }
+  // Formatting is the core's too, and pure: on this thread.
+  markShown(s, r);
+  c.line = formattedLine(options.format, r);
 }
 
 /// Opens the file named on the command line; a failure is the record's error, emitted.
@@ -546,13 +564,13 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
     }
     if (count == 0) break;
     if (jobs == 1 || count == 1) {
-      checkRow(s.options, s.drawnSections, caches[0], window[0]);
+      checkRow(s, caches[0], window[0]);
     } else {
       std::atomic<size_t> next{0};
       auto work = [&](CheckCaches& own) {
         for (size_t from; !stopAsked.load(std::memory_order_relaxed) && (from = next.fetch_add(chunk)) < count;)
           for (size_t k = from; k < std::min(from + chunk, count) && !stopAsked.load(std::memory_order_relaxed); ++k)
-            checkRow(s.options, s.drawnSections, own, window[k]);
+            checkRow(s, own, window[k]);
       };
       std::vector<std::thread> threads;
       for (size_t t = 1; t < jobs; ++t) threads.emplace_back(work, std::ref(caches[t]));
@@ -564,7 +582,7 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
       CheckedRow& c = window[k];
       ++rows;
       if (c.rectangle) noteRectangle(s, c.record, c.row.section);
-      emit(s, c.record, &c.row.section, c.row.readNumbers);
+      emit(s, c.record, &c.row.section, c.row.readNumbers, &c.line);
       if (size > 0) showProgress(s, fileIndex, progressAt[k]);
     }
   }
