@@ -541,17 +541,24 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
   TableStatus status = startSectionTable(reader, chunkSourceOf(file), evidence);
   long long rows = 0;
   // A window of rows at a time: read in order, checked on the run's threads
-  // (each with its own caches), put out in order: the same bytes as one thread.
+  // (each with its own caches), put out in order: the same bytes as one
+  // thread. With several, the next window is read while this one is checked.
   const size_t jobs = static_cast<size_t>(std::max(1, s.options.jobs));
   // Rows go to the threads sixteen at a time: a section's rows, mostly together, share a thread's cache.
   constexpr size_t chunk = 16;
-  std::vector<CheckedRow> window(jobs == 1 ? 1 : 4 * chunk * jobs);
-  std::vector<CheckCaches>& caches = s.caches;
-  while (status == TableStatus::row && !stopSignal) {
+  struct Window {
+    std::vector<CheckedRow> rows;
     size_t count = 0;
     std::vector<double> progressAt;
-    while (count < window.size() && (status = readSectionTableRow(reader, window[count].row)) == TableStatus::row) {
-      CheckedRow& c = window[count++];
+  };
+  const size_t windowRows = jobs == 1 ? 1 : std::min<size_t>(16 * chunk * jobs, 8192);
+  Window current{std::vector<CheckedRow>(windowRows), 0, {}}, next{std::vector<CheckedRow>(jobs == 1 ? 0 : windowRows), 0, {}};
+  auto readWindow = [&](Window& w) {
+    w.count = 0;
+    w.progressAt.clear();
+    while (status == TableStatus::row && !stopSignal && w.count < w.rows.size() &&
+           (status = readSectionTableRow(reader, w.rows[w.count].row)) == TableStatus::row) {
+      CheckedRow& c = w.rows[w.count++];
       BatchRecord& r = c.record = BatchRecord{};
       r.source = fileRecord.source;
       r.kind = SourceKind::tableRow;
@@ -560,31 +567,36 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
       r.sectionName = c.row.project;
       r.label = c.row.label;
       c.rectangle = false;
-      progressAt.push_back(size > 0 ? static_cast<double>(reader.bytes.bytesRead) / static_cast<double>(size) : 0);
+      w.progressAt.push_back(size > 0 ? static_cast<double>(reader.bytes.bytesRead) / static_cast<double>(size) : 0);
     }
-    if (count == 0) break;
-    if (jobs == 1 || count == 1) {
-      checkRow(s, caches[0], window[0]);
+  };
+  std::vector<CheckCaches>& caches = s.caches;
+  readWindow(current);
+  while (current.count > 0 && !stopSignal) {
+    if (jobs == 1) {
+      checkRow(s, caches[0], current.rows[0]);
     } else {
-      std::atomic<size_t> next{0};
+      std::atomic<size_t> taken{0};
       auto work = [&](CheckCaches& own) {
-        for (size_t from; !stopAsked.load(std::memory_order_relaxed) && (from = next.fetch_add(chunk)) < count;)
-          for (size_t k = from; k < std::min(from + chunk, count) && !stopAsked.load(std::memory_order_relaxed); ++k)
-            checkRow(s, own, window[k]);
+        for (size_t from; !stopAsked.load(std::memory_order_relaxed) && (from = taken.fetch_add(chunk)) < current.count;)
+          for (size_t k = from; k < std::min(from + chunk, current.count) && !stopAsked.load(std::memory_order_relaxed); ++k)
+            checkRow(s, own, current.rows[k]);
       };
       std::vector<std::thread> threads;
-      for (size_t t = 1; t < jobs; ++t) threads.emplace_back(work, std::ref(caches[t]));
-      work(caches[0]);
+      for (size_t t = 0; t < jobs; ++t) threads.emplace_back(work, std::ref(caches[t]));
+      readWindow(next);  // meanwhile, on this thread
       for (std::thread& t : threads) t.join();
     }
     if (stopSignal) break;
-    for (size_t k = 0; k < count; ++k) {
-      CheckedRow& c = window[k];
+    for (size_t k = 0; k < current.count; ++k) {
+      CheckedRow& c = current.rows[k];
       ++rows;
       if (c.rectangle) noteRectangle(s, c.record, c.row.section);
       emit(s, c.record, &c.row.section, c.row.readNumbers, &c.line);
-      if (size > 0) showProgress(s, fileIndex, progressAt[k]);
+      if (size > 0) showProgress(s, fileIndex, current.progressAt[k]);
     }
+    if (jobs == 1) readWindow(current);
+    else std::swap(current, next);
   }
   closeInputFile(file);
   if (status == TableStatus::badHeader || status == TableStatus::readFailed) {

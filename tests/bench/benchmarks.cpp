@@ -441,6 +441,55 @@ void BM_BatchTableOfAMillionRows(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(run.peakMemoryKb) / 1024.0;
   std::system(("rm -rf '" + folder + "'").c_str());
 }
+/// 200 000 biaxial actions on three sections as drawn (the 12-bar column,
+/// the hollow pile, an L wall end) as a whole process: Arg 0, the rows in
+/// turn (as a FEM export lists them) or sorted by section (1); Arg 1,
+/// --jobs N, or 0 for the default.
+void BM_BatchBiaxialActions(benchmark::State& state) {
+  std::string folder = makeTempFolder();
+  {
+    std::ofstream sections(folder + "/sezioni.txt", std::ios::binary);
+    sections << columnFile << hollowPileFile
+             << "sezione L\npoligono 0 0 600 0 600 250 250 250 250 600 0 600\nbarre linea 50 50 550 50 5 16\n"
+                "barre linea 50 200 550 200 5 16\nbarre linea 50 300 50 550 3 16\nbarre linea 200 300 200 550 3 16\n";
+    std::mt19937_64 random(3);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    const char* names[] = {"P1", "palo", "L"};
+    std::vector<std::string> rows;
+    char line[200];
+    for (int i = 0; i < 200000; ++i) {
+      std::snprintf(line, sizeof line, "A;%s;ntc2018;C30/37;B450C;%.3f;%.3f;%.3f\n", names[i % 3], uniform(-3000, -100),
+                    uniform(-200, 200), uniform(-200, 200));
+      rows.push_back(line);
+    }
+    if (state.range(0) == 1) std::stable_sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+      return a.substr(0, a.find(';', 2)) < b.substr(0, b.find(';', 2));
+    });
+    std::ofstream table(folder + "/azioni.csv", std::ios::binary);
+    table << "project;sezione;norma;cls;acciaio;N_Ed;Mx_Ed;My_Ed\n";
+    for (const std::string& row : rows) table << row;
+  }
+  CommandRun run;
+  for (auto _ : state) {
+    std::vector<std::string> arguments = {"--sezioni", "sezioni.txt", "--format", "csv", "azioni.csv"};
+    if (state.range(1) > 0) arguments.insert(arguments.begin(), {"--jobs", std::to_string(state.range(1))});
+    run = runBatchCommand(folder, arguments);
+    state.SetIterationTime(run.seconds);
+  }
+  if (run.status > 1) state.SkipWithError("the batch failed");
+  state.counters["rows_per_s"] = 200000 / run.seconds;
+  state.counters["peak_MB"] = static_cast<double>(run.peakMemoryKb) / 1024.0;
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+BENCHMARK(BM_BatchBiaxialActions)
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
 // 1: a new section every row; 4: four load combinations per section; on one thread and on the default.
 BENCHMARK(BM_BatchTableOfAMillionRows)
     ->Args({1, 1})
