@@ -1,5 +1,7 @@
 #include "base/text_encoding.h"
 
+#include <algorithm>
+
 #include <cstdint>
 
 namespace {
@@ -102,4 +104,11 @@ std::string printableText(std::string_view utf8) {
     }
   }
   return out;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
 }

@@ -19,6 +19,9 @@ std::string windows1252ToUtf8(std::string_view bytes);
 /// Converts UTF-8 to ISO 8859-1; characters it has no byte for become "?".
 std::string utf8ToLatin1(std::string_view utf8);
 
+/// Whether two texts are equal but for the case of ASCII letters.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
 /// UTF-8 text fit for a terminal line: control characters (C0, DEL, C1:
 /// escape sequences, bells, line breaks) become U+FFFD.
 std::string printableText(std::string_view utf8);

@@ -35,7 +35,7 @@ void extentOf(const SectionGeometry& g, Direction n, double& top, double& bottom
 
 /// A ring's area where p·n < level (either orientation).
 double areaBelow(const Ring& ring, Direction n, double level) {
-  std::vector<Point> kept;
+  Ring kept;
   const size_t count = ring.size();
   for (size_t i = 0; i < count; ++i) {
     const Point a = ring[i], b = ring[(i + 1) % count];
@@ -46,13 +46,7 @@ double areaBelow(const Ring& ring, Direction n, double level) {
       kept.push_back({a.x + share * (b.x - a.x), a.y + share * (b.y - a.y)});
     }
   }
-  double twice = 0;
-  for (size_t i = 0; i < kept.size(); ++i) {
-    const Point a = kept[i], b = kept[(i + 1) % kept.size()];
-    // About the first point: far coordinates keep their digits.
-    twice += (a.x - kept[0].x) * (b.y - kept[0].y) - (b.x - kept[0].x) * (a.y - kept[0].y);
-  }
-  return std::fabs(twice) / 2;
+  return std::fabs(twiceSignedArea(kept)) / 2;
 }
 
 double concreteBelow(const SectionGeometry& g, Direction n, double level) {

@@ -50,9 +50,7 @@ long long sectionMaterialLine(const NamedSection& drawn, const TableRow& row, co
     const MaterialColumn* column = nullptr;
     for (const MaterialColumn& c : materialColumns)
       if (name == c.name) column = &c;
-    int parameter = -1;
-    for (int k = 0; k < sectionFieldCount; ++k)
-      if ((materialNumbers() >> k & 1u) && name == sectionFields[k].column) parameter = k;
+    const int parameter = parameterField(name);
     const bool rowGives = column ? givesMaterial(row.materials, row.codeGiven, *column)
                           : parameter >= 0 ? (row.readNumbers >> parameter & 1u) != 0
                                            : true;
@@ -137,13 +135,10 @@ DetailingInput rulesInput(const BatchRecord& r, ElementKind element, DuctilityCl
 SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, const MaterialChoice& choice,
                                   ResistanceCache& cache, unsigned readNumbers, ElementKind element,
                                   DuctilityClass ductility) {
-  if (SectionOutcome problem = ruleProblem(r, element, ductility); !problem.problem.empty()) {
-    r.nEd = section.designAxialForce, r.mEd = section.designMoment, r.hasActions = true;
-    return problem;
-  }
   r.nEd = section.designAxialForce;
   r.mEd = section.designMoment;
   r.hasActions = true;
+  if (SectionOutcome problem = ruleProblem(r, element, ductility); !problem.problem.empty()) return problem;
   // What the row's materials need and the table left out: named, never taken as 0.
   MaterialsResult materials;
   SectionOutcome outcome = materialsProblem(section, choice, neededSectionNumbers(choice), readNumbers, materials);

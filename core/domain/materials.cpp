@@ -3,6 +3,8 @@
 #include "domain/domain_nodes.h"
 #include "domain/section_data.h"
 
+#include "base/text_encoding.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -87,6 +89,12 @@ unsigned bitOf(double SectionData::*member) {
 }
 
 }  // namespace
+
+int parameterField(std::string_view name) {
+  for (int k = 0; k < sectionFieldCount; ++k)
+    if ((materialNumbers() >> k & 1u) && equalsIgnoringCase(name, sectionFields[k].column)) return k;
+  return -1;
+}
 
 unsigned materialNumbers() {
   return bitOf(&SectionData::steelYieldStrength) | bitOf(&SectionData::concreteCubeStrength) |

@@ -96,6 +96,10 @@ unsigned neededSectionNumbers(const MaterialChoice& choice);
 /// file's own model all of them. A bit for each of `sectionFields`.
 unsigned materialNumbers();
 
+/// The file's parameter a name gives (fyk, Rck, eps_cu, eps_su, kc, in any
+/// case): its index in `sectionFields`, or -1.
+int parameterField(std::string_view name);
+
 /// The numbers every choice needs: a table's header must name their columns.
 unsigned alwaysNeededSectionNumbers();
 

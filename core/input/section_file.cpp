@@ -50,14 +50,6 @@ std::string lowered(std::string_view text) {
   return out;
 }
 
-/// The file's parameter (fyk, Rck, eps_cu, eps_su, kc) a keyword names, in
-/// any case: its index in `sectionFields`, or -1.
-int parameterField(const std::string& keyword) {
-  for (int k = 0; k < sectionFieldCount; ++k)
-    if ((materialNumbers() >> k & 1u) && keyword == lowered(sectionFields[k].column)) return k;
-  return -1;
-}
-
 std::string trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -262,9 +254,8 @@ SectionFile readSectionFile(ChunkSource source, std::string_view fileName) {
       if (words.size() != 2) {
         read.problem = std::string("serve un valore per ") + keyword;
       } else if (element ? !parseElementKind(words[1], section.element) : !parseDuctilityClass(words[1], section.ductility)) {
-        read.problem = "\"" + LineReader::asUtf8(words[1].substr(0, 40)) +
-                       (element ? "\" non \xc3\xa8 un elemento (ammessi trave, pilastro)"
-                                : "\" non \xc3\xa8 una classe di duttilit\xc3\xa0 (ammesse A, B)");
+        read.problem = "\"" + LineReader::asUtf8(words[1].substr(0, 40)) + "\" non \xc3\xa8 " +
+                       (element ? elementWords : ductilityWords);
       } else {
         section.materialLines.push_back({keyword, number});
       }

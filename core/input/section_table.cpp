@@ -91,12 +91,6 @@ std::string trimmed(const std::string& text) {
 
 std::string asUtf8(const std::string& text) { return isValidUtf8(text) ? text : windows1252ToUtf8(text); }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
 
 char separatorOfHeader(std::string_view header) {
   size_t semicolons = 0, tabs = 0, commas = 0;
@@ -354,20 +348,18 @@ TableStatus readSectionTableRow(SectionTableReader& r, TableRow& row) {
       }
     }
     // The element and its ductility class: an empty cell leaves the section's, or no rules.
-    if (const std::string* cell = field(r.elementAt); cell && !trimmed(*cell).empty() &&
-                                                      !parseElementKind(trimmed(*cell), row.element)) {
-      row.errorColumn = elementColumn;
-      row.error = std::string("colonna ") + elementColumn + ": \"" + asUtf8(trimmed(*cell).substr(0, shownCellLength)) +
-                  "\" non \xc3\xa8 un elemento (ammessi trave, pilastro)";
+    auto readChoice = [&](int at, const char* column, const char* words, auto parse) {
+      const std::string* cell = field(at);
+      if (!cell || trimmed(*cell).empty() || parse(trimmed(*cell))) return true;
+      row.errorColumn = column;
+      row.error = std::string("colonna ") + column + ": \"" + asUtf8(trimmed(*cell).substr(0, shownCellLength)) +
+                  "\" non \xc3\xa8 " + words;
+      return false;
+    };
+    if (!readChoice(r.elementAt, elementColumn, elementWords, [&](std::string_view t) { return parseElementKind(t, row.element); }) ||
+        !readChoice(r.ductilityAt, ductilityColumn, ductilityWords,
+                    [&](std::string_view t) { return parseDuctilityClass(t, row.ductility); }))
       return TableStatus::row;
-    }
-    if (const std::string* cell = field(r.ductilityAt); cell && !trimmed(*cell).empty() &&
-                                                        !parseDuctilityClass(trimmed(*cell), row.ductility)) {
-      row.errorColumn = ductilityColumn;
-      row.error = std::string("colonna ") + ductilityColumn + ": \"" + asUtf8(trimmed(*cell).substr(0, shownCellLength)) +
-                  "\" non \xc3\xa8 una classe di duttilit\xc3\xa0 (ammesse A, B)";
-      return TableStatus::row;
-    }
     // The materials' columns: an empty cell leaves the run's choice.
     for (size_t k = 0; k < std::size(materialColumns); ++k) {
       const std::string* cell = field(r.materialAt[k]);

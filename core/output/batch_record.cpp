@@ -441,6 +441,11 @@ std::string fittedPlace(const BatchRecord& r) {
   return fitted("\xe2\x80\xa6" + source.substr(start) + row, sourceWidth);
 }
 
+std::string failedRulesOf(const BatchRecord& r) {
+  if (!r.error.empty() || !r.resistance || r.detailing.failure.empty()) return {};
+  return std::string(elementKindKey(r.detailing.element)) + ": " + r.detailing.failure;
+}
+
 ShownMoments shownMomentsOf(const BatchRecord& r) {
   const MomentRange& m = r.check.exact.moments;
   if (r.drawnSection.empty()) return {r.mEd, m.lowest, m.highest, false};
@@ -474,8 +479,7 @@ std::string textLine(const BatchRecord& r) {
                                                        : std::string()) +
            "}";
   // The code's rules that fail, and by how much.
-  if (r.error.empty() && r.resistance && !r.detailing.failure.empty())
-    out += std::string("  (") + elementKindKey(r.detailing.element) + ": " + r.detailing.failure + ")";
+  if (const std::string rules = failedRulesOf(r); !rules.empty()) out += "  (" + rules + ")";
   out += '\n';
   return out;
 }

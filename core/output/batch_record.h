@@ -59,6 +59,11 @@ struct ShownMoments {
 };
 ShownMoments shownMomentsOf(const BatchRecord& record);
 
+/// The element's rules that fail, and by how much, as the text line, the
+/// report and the page say them ("pilastro: e0 30,0 mm: M 171,0 > MRd 29,3");
+/// empty where none fails or the record is an error.
+std::string failedRulesOf(const BatchRecord& record);
+
 std::string textHeader();
 std::string textLine(const BatchRecord& record);
 

@@ -396,9 +396,8 @@ constexpr const char* detailingRules =
 /// A verdict's cell: its words and, where the element's rules fail, which and by how much.
 std::string verdictCell(const BatchRecord& r, Verdict v) {
   std::string out = std::string("<td class=\"") + verdictWords(v).cssClass + "\">" + verdictWords(v).text;
-  if (r.error.empty() && r.resistance && !r.detailing.failure.empty())
-    out += std::string("<br><small>") + elementKindKey(r.detailing.element) + ": " + escapedForMarkup(r.detailing.failure) +
-           "</small>";
+  if (const std::string rules = failedRulesOf(r); !rules.empty())
+    out += "<br><small>" + escapedForMarkup(rules) + "</small>";
   return out + "</td>";
 }
 

@@ -473,7 +473,6 @@ void checkSection(BatchState& s, BatchRecord& r, const SectionData& section) {
 struct CheckedRow {
   TableRow row;
   BatchRecord record;
-  bool rectangle = false;  ///< a rectangle whose materials resolved: its warnings are said as it is put out
   std::string line;        ///< its line in the run's format, written on the checking thread
 };
 
@@ -485,9 +484,8 @@ void checkRow(const BatchState& s, CheckCaches& caches, CheckedRow& c) {
   if (!row.error.empty()) {
     fail(r, row.error);
   } else if (row.drawnSection.empty()) {
-    const SectionOutcome outcome = checkRecordSection(r, row.section, materialChoiceOf(options.code, &row), caches.resistances,
-                                                      row.readNumbers, row.element, row.ductility);
-    c.rectangle = outcome.problem.empty();
+    checkRecordSection(r, row.section, materialChoiceOf(options.code, &row), caches.resistances, row.readNumbers,
+                       row.element, row.ductility);
   } else {
     checkDrawnTableRow(r, row, drawnSections, options.code, caches.drawn);
   }
@@ -566,7 +564,6 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
       r.project = c.row.section.projectName;
       r.sectionName = c.row.project;
       r.label = c.row.label;
-      c.rectangle = false;
       w.progressAt.push_back(size > 0 ? static_cast<double>(reader.bytes.bytesRead) / static_cast<double>(size) : 0);
     }
   };
@@ -591,7 +588,9 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
     for (size_t k = 0; k < current.count; ++k) {
       CheckedRow& c = current.rows[k];
       ++rows;
-      if (c.rectangle) noteRectangle(s, c.record, c.row.section);
+      // A rectangle checked (its materials resolved): its warnings, said as it is put out.
+      if (c.record.drawnSection.empty() && c.record.error.empty() && c.record.resistance)
+        noteRectangle(s, c.record, c.row.section);
       emit(s, c.record, &c.row.section, c.row.readNumbers, &c.line);
       if (size > 0) showProgress(s, fileIndex, current.progressAt[k]);
     }

@@ -272,9 +272,7 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
     rows += shown.alongAlpha ? ",true]" : ",false]";
     // The element's rules that fail, and by how much, in the text line's words.
     rows += ",\"rules\":";
-    appendJsonString(rows, r.error.empty() && r.resistance && !r.detailing.failure.empty()
-                               ? std::string(elementKindKey(r.detailing.element)) + ": " + r.detailing.failure
-                               : std::string());
+    appendJsonString(rows, failedRulesOf(r));
     rows += ",\"record\":";
     std::string line = jsonLine(r);
     line.pop_back();
