@@ -1293,6 +1293,56 @@ TEST(DrawnCacheTest, KeepsEachSectionWithinItsBudget) {
   EXPECT_TRUE(fresh);
 }
 
+TEST(ResistanceCacheTest, KeepsRectanglesInTurnWithinItsBudget) {
+  // Six rectangles (one only in its steel's yield strength, one in its εcu) under the file's parameters.
+  std::vector<SectionData> sections(6, workedExample());
+  sections[1].height += 100;
+  sections[2].steelYieldStrength = 450;
+  sections[3].concreteUltimateStrain = -0.003;
+  sections[4].width += 50, sections[4].bottomSteelArea += 400;
+  sections[5].topCover += 10;
+  auto check = [&](ResistanceCache& cache, size_t section, double n, bool& fresh) {
+    SectionData s = sections[section];
+    s.designAxialForce = n;
+    BatchRecord r;
+    fresh = checkRecordSection(r, s, MaterialChoice{}, cache).freshResistance;
+    EXPECT_TRUE(r.error.empty()) << r.error;
+    return r.check.exact.utilisation;
+  };
+  // Each section's η at two axial forces, worked out alone.
+  std::vector<std::array<double, 2>> alone;
+  for (size_t k = 0; k < sections.size(); ++k) {
+    bool fresh = false;
+    ResistanceCache own;
+    alone.push_back({check(own, k, -500, fresh), check(own, k, 200, fresh)});
+    EXPECT_FALSE(fresh);
+  }
+  // Rows in turn: each section worked out once, then taken from the cache.
+  ResistanceCache cache;
+  bool fresh = false;
+  for (int round = 0; round < 3; ++round)
+    for (size_t k = 0; k < sections.size(); ++k) {
+      EXPECT_EQ(check(cache, k, round % 2 ? 200 : -500, fresh), alone[k][round % 2]) << k;
+      EXPECT_EQ(fresh, round == 0) << round << " " << k;
+    }
+  // Room for one set of four. Once it is full, a section is kept from its
+  // second row, in place of the least recently used; every η stays its own.
+  ResistanceCache small;
+  small.budget = 1;
+  auto expectFresh = [&](std::initializer_list<size_t> rows, bool expected) {
+    for (size_t k : rows) {
+      EXPECT_EQ(check(small, k, 200, fresh), alone[k][1]) << k;
+      EXPECT_EQ(fresh, expected) << k;
+    }
+  };
+  expectFresh({0, 1, 2, 3, 4, 5}, true);
+  ASSERT_EQ(small.entries.size(), ResistanceCache::ways);
+  expectFresh({5}, false);        // the last section worked out, kept or not
+  expectFresh({4}, true);         // its second row: kept, in place of 0
+  expectFresh({1, 2, 3, 4}, false);
+  expectFresh({0}, true);
+}
+
 // A table's rows on one thread or several: the same bytes on standard output
 // and error, the same exit status, the same tables, pictures and report,
 // whatever the rows' mix (rectangles with nodes outside the exact domain,
@@ -1323,11 +1373,13 @@ void expectTheSameBytesOnEveryNumberOfThreads(const BatchTest& test, const std::
   size_t hundred = 0;
   for (int k = 0; k <= 100; ++k) hundred = table.find('\n', hundred) + 1;
   writeFile(folder, "cento.csv", table.substr(0, hundred));
-  auto run = [&](const std::string& jobs, const std::string& name) {
-    const std::string out = "j" + jobs + name;
+  // Threads, and the rows in a window when not the run's own (windows of a few chunks: many turns of the pipeline).
+  auto run = [&](const std::string& jobs, const std::string& name, const std::string& window = "") {
+    const std::string out = "j" + jobs + "w" + window + name;
     const bool png = name == "cento.csv";
-    BatchRun r = batch("--jobs " + jobs + " --sezioni sezioni.txt --svg " + out + "-svg --tables " + out + "-tab " +
-                       (png ? "--png " + out + "-png " : std::string()) + "--report " + out + ".html --format jsonl " + name);
+    const std::string environment = window.empty() ? "" : "DOMINIO_BATCH_WINDOW_ROWS=" + window;
+    BatchRun r = test.batch("--jobs " + jobs + " --sezioni sezioni.txt --svg " + out + "-svg --tables " + out + "-tab " +
+                       (png ? "--png " + out + "-png " : std::string()) + "--report " + out + ".html --format jsonl " + name, environment);
     std::string files;
     for (const char* kind : {"-svg", "-tab", "-png"}) {
       if (!png && std::string(kind) == "-png") continue;
@@ -1346,8 +1398,8 @@ void expectTheSameBytesOnEveryNumberOfThreads(const BatchTest& test, const std::
     EXPECT_EQ(std::get<0>(one), 2);
     EXPECT_EQ(linesOf(std::get<1>(one)).size(), name == std::string("misto.csv") ? 400u : 100u);
     EXPECT_NE(std::get<2>(one).find("fuori dal dominio esatto"), std::string::npos);  // nodes outside, said once a section
-    for (const char* jobs : {"2", "7"}) {
-      const auto many = run(jobs, name);
+    for (auto [jobs, window] : {std::pair{"2", ""}, {"7", ""}, {"2", "40"}, {"3", "1"}}) {
+      const auto many = run(jobs, name, window);
       EXPECT_EQ(std::get<0>(many), std::get<0>(one)) << jobs << name;
       EXPECT_EQ(std::get<1>(many), std::get<1>(one)) << jobs << name;
       EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << jobs << name;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 Verdict verdictOf(const BatchRecord& r) {
   if (!r.resistance || !r.error.empty()) return Verdict::error;
@@ -119,6 +120,51 @@ SectionOutcome ruleProblem(BatchRecord& r, ElementKind element, DuctilityClass d
   return outcome;
 }
 
+/// What a rectangle's resistance depends on, as bytes: equal bytes, the same
+/// resistance (a -0 for a 0 is only a second entry).
+std::string resistanceKey(const SectionData& section, const MaterialModel& material, bool withNodes) {
+  static_assert(std::is_trivially_copyable_v<MaterialModel> && sizeof(MaterialModel) % sizeof(double) == 0);
+  std::string key(1, withNodes ? 'n' : '-');
+  for (const SectionField& field : sectionFields)
+    if (field.resistance) key.append(reinterpret_cast<const char*>(&(section.*field.member)), sizeof(double));
+  key.append(reinterpret_cast<const char*>(&material), sizeof material);
+  return key;
+}
+
+/// A rectangle's resistance from the cache, or worked out and kept there.
+std::shared_ptr<const SectionResistance> preparedRectangle(ResistanceCache& cache, const SectionData& section,
+                                                           const MaterialModel& material, bool withNodes, bool& fresh) {
+  using Entry = ResistanceCache::Entry;
+  constexpr size_t ways = ResistanceCache::ways;
+  if (cache.entries.empty()) {
+    // A place holds a resistance, its key and its bookkeeping, estimated.
+    constexpr size_t placeBytes = sizeof(SectionResistance) + sizeof(Entry) + 256;
+    cache.entries.resize(std::max<size_t>(1, cache.budget / placeBytes / ways) * ways);
+    cache.seen.resize(cache.entries.size() * 4);
+  }
+  ++cache.clock;
+  std::string key = resistanceKey(section, material, withNodes);
+  const size_t hash = std::hash<std::string>{}(key);
+  if (cache.last.hash == hash && cache.last.key == key) return cache.last.resistance;
+  Entry* set = &cache.entries[hash % (cache.entries.size() / ways) * ways];
+  Entry* oldest = set;
+  for (Entry* e = set; e != set + ways; ++e) {
+    if (e->hash == hash && e->key == key) {
+      e->used = cache.clock;
+      return e->resistance;
+    }
+    if (e->used < oldest->used) oldest = e;
+  }
+  fresh = true;
+  auto resistance = std::make_shared<const SectionResistance>(assessResistance(section, material, withNodes));
+  // A full set takes a section from its second row (the first said where `seen` is).
+  size_t& seen = cache.seen[hash % cache.seen.size()];
+  if (!oldest->key.empty() && seen != hash) seen = hash;
+  else *oldest = Entry{hash, key, resistance, cache.clock};
+  cache.last = Entry{hash, std::move(key), resistance, cache.clock};
+  return resistance;
+}
+
 /// The rules' input common to both kinds of section: the element, the materials, N.
 DetailingInput rulesInput(const BatchRecord& r, ElementKind element, DuctilityClass ductility) {
   DetailingInput in;
@@ -149,15 +195,7 @@ SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, co
   r.materials = std::make_shared<const MaterialsUsed>(materials.used);
   // The twelve nodes are the file's own model's: a code's section has none.
   const bool withNodes = materials.used.code == DesignCode::file;
-  if (!cache.resistance || cache.resistance->hasNodes != withNodes || !haveSameResistance(cache.section, section) ||
-      !haveSameMaterials(cache.material, materials.used.model)) {
-    cache.resistance =
-        std::make_shared<const SectionResistance>(assessResistance(section, materials.used.model, withNodes));
-    cache.section = section;
-    cache.material = materials.used.model;
-    outcome.freshResistance = true;
-  }
-  r.resistance = cache.resistance;
+  r.resistance = preparedRectangle(cache, section, materials.used.model, withNodes, outcome.freshResistance);
   r.check = checkActions(*r.resistance, r.nEd, r.mEd);
   if (element != ElementKind::none) {
     // The rectangle as its four vertices and two lumped layers, about its centre.

@@ -45,12 +45,25 @@ struct BatchRecord {
   bool detailingShown = false;  ///< the run names elements: the records carry the rules' keys
 };
 
-/// The last section's resistance, kept for the rows after it that differ
-/// only in their actions.
+/// Rectangles' resistances, kept per section (its numbers and materials) for
+/// the rows that differ only in their actions, wherever they come: sets of
+/// four places chosen by the section's hash, the least recently used of a
+/// set given up, as many sets as `budget` bytes hold. A full set takes a
+/// section from its second row: a table of sections met once does not churn
+/// the cache (and its memory stays warm).
 struct ResistanceCache {
-  std::shared_ptr<const SectionResistance> resistance;
-  SectionData section;
-  MaterialModel material;
+  struct Entry {
+    size_t hash = 0;
+    std::string key;  ///< what the resistance depends on, as bytes; empty for a free place
+    std::shared_ptr<const SectionResistance> resistance;
+    unsigned long long used = 0;  ///< when a row last took it
+  };
+  static constexpr size_t ways = 4;
+  std::vector<Entry> entries;  ///< made at the first row
+  std::vector<size_t> seen;    ///< hashes of sections met, by hash: kept at their next row
+  Entry last;                  ///< the last section worked out, kept or not: the rows after it reuse it
+  unsigned long long clock = 0;
+  size_t budget = size_t{16} << 20;
 };
 
 /// What checking a record's section found.

@@ -1,4 +1,5 @@
 #include "batch/batch_run.h"
+#include "batch/thread_crew.h"
 
 #include "domain/section_assessment.h"
 #include "domain/section_data.h"
@@ -20,6 +21,7 @@
 #include "posix/text_file.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -108,7 +110,7 @@ struct BatchState {
   std::set<std::string> writtenNames;
   std::set<std::pair<unsigned long long, unsigned long long>> inputs;  ///< device and inode of the run's inputs
   Progress progress;
-  ResistanceCache resistances;  ///< the last section's: rows with other actions reuse it
+  ResistanceCache resistances;  ///< the data files' rectangles: rows with other actions reuse them
   bool materialsShown = false;  ///< a code is in use somewhere: the records print their materials
   bool labelShown = false;      ///< a table has a label column: the records carry it
   bool detailingShown = false;  ///< a table or a section names elements: the records carry the code's rules
@@ -472,6 +474,7 @@ void checkSection(BatchState& s, BatchRecord& r, const SectionData& section) {
 /// A table row read, then checked on any thread, then put out in order.
 struct CheckedRow {
   TableRow row;
+  const std::string* source = nullptr;  ///< the table's name
   BatchRecord record;
   std::string line;        ///< its line in the run's format, written on the checking thread
 };
@@ -479,8 +482,15 @@ struct CheckedRow {
 void checkRow(const BatchState& s, CheckCaches& caches, CheckedRow& c) {
   const BatchOptions& options = s.options;
   const std::vector<NamedSection>& drawnSections = s.drawnSections;
-  BatchRecord& r = c.record;
   const TableRow& row = c.row;
+  // The record is made (and the last one freed) here: memory stays with the thread that made it.
+  BatchRecord& r = c.record = BatchRecord{};
+  r.source = *c.source;
+  r.kind = SourceKind::tableRow;
+  r.row = row.number;
+  r.project = row.section.projectName;
+  r.sectionName = row.project;
+  r.label = row.label;
   if (!row.error.empty()) {
     fail(r, row.error);
   } else if (row.drawnSection.empty()) {
@@ -540,7 +550,8 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
   long long rows = 0;
   // A window of rows at a time: read in order, checked on the run's threads
   // (each with its own caches), put out in order: the same bytes as one
-  // thread. With several, the next window is read while this one is checked.
+  // thread. With several, while the threads check a window this thread reads
+  // the next and puts out the one before.
   const size_t jobs = static_cast<size_t>(std::max(1, s.options.jobs));
   // Rows go to the threads sixteen at a time: a section's rows, mostly together, share a thread's cache.
   constexpr size_t chunk = 16;
@@ -549,53 +560,71 @@ void checkTable(BatchState& s, size_t fileIndex, const std::string& name) {
     size_t count = 0;
     std::vector<double> progressAt;
   };
-  const size_t windowRows = jobs == 1 ? 1 : std::min<size_t>(16 * chunk * jobs, 8192);
-  Window current{std::vector<CheckedRow>(windowRows), 0, {}}, next{std::vector<CheckedRow>(jobs == 1 ? 0 : windowRows), 0, {}};
   auto readWindow = [&](Window& w) {
     w.count = 0;
     w.progressAt.clear();
     while (status == TableStatus::row && !stopSignal && w.count < w.rows.size() &&
            (status = readSectionTableRow(reader, w.rows[w.count].row)) == TableStatus::row) {
-      CheckedRow& c = w.rows[w.count++];
-      BatchRecord& r = c.record = BatchRecord{};
-      r.source = fileRecord.source;
-      r.kind = SourceKind::tableRow;
-      r.row = c.row.number;
-      r.project = c.row.section.projectName;
-      r.sectionName = c.row.project;
-      r.label = c.row.label;
+      w.rows[w.count++].source = &fileRecord.source;
       w.progressAt.push_back(size > 0 ? static_cast<double>(reader.bytes.bytesRead) / static_cast<double>(size) : 0);
     }
   };
-  std::vector<CheckCaches>& caches = s.caches;
-  readWindow(current);
-  while (current.count > 0 && !stopSignal) {
-    if (jobs == 1) {
-      checkRow(s, caches[0], current.rows[0]);
-    } else {
-      std::atomic<size_t> taken{0};
-      auto work = [&](CheckCaches& own) {
-        for (size_t from; !stopAsked.load(std::memory_order_relaxed) && (from = taken.fetch_add(chunk)) < current.count;)
-          for (size_t k = from; k < std::min(from + chunk, current.count) && !stopAsked.load(std::memory_order_relaxed); ++k)
-            checkRow(s, own, current.rows[k]);
-      };
-      std::vector<std::thread> threads;
-      for (size_t t = 0; t < jobs; ++t) threads.emplace_back(work, std::ref(caches[t]));
-      readWindow(next);  // meanwhile, on this thread
-      for (std::thread& t : threads) t.join();
-    }
-    if (stopSignal) break;
-    for (size_t k = 0; k < current.count; ++k) {
-      CheckedRow& c = current.rows[k];
+  auto putOutWindow = [&](Window& w) {
+    for (size_t k = 0; k < w.count && !stopSignal; ++k) {
+      CheckedRow& c = w.rows[k];
       ++rows;
       // A rectangle checked (its materials resolved): its warnings, said as it is put out.
       if (c.record.drawnSection.empty() && c.record.error.empty() && c.record.resistance)
         noteRectangle(s, c.record, c.row.section);
       emit(s, c.record, &c.row.section, c.row.readNumbers, &c.line);
-      if (size > 0) showProgress(s, fileIndex, current.progressAt[k]);
+      if (size > 0) showProgress(s, fileIndex, w.progressAt[k]);
     }
-    if (jobs == 1) readWindow(current);
-    else std::swap(current, next);
+    w.count = 0;
+  };
+  std::vector<CheckCaches>& caches = s.caches;
+  if (jobs == 1) {
+    Window w{std::vector<CheckedRow>(1), 0, {}};
+    for (readWindow(w); w.count > 0 && !stopSignal; readWindow(w)) {
+      checkRow(s, caches[0], w.rows[0]);
+      putOutWindow(w);
+    }
+  } else {
+    size_t windowRows = std::min<size_t>(512 * jobs, 8192);
+    // For the tests: many windows from a short table.
+    if (const char* rows = std::getenv("DOMINIO_BATCH_WINDOW_ROWS")) windowRows = std::clamp<size_t>(std::strtoul(rows, nullptr, 10), 1, 8192);
+    std::array<Window, 3> windows;
+    for (Window& w : windows) w.rows.resize(windowRows);
+    Window* checking = &windows[0];
+    Window* reading = &windows[1];
+    Window* checked = &windows[2];
+    ThreadCrew crew;
+    startCrew(crew, jobs);
+    // Each thread owns every jobs-th chunk of a window: a window's place is
+    // mostly checked by the same thread, which frees what it made there
+    // before (a thread freeing another's memory waits on its allocator's
+    // lock). A thread done with its own chunks takes the others' remaining ones.
+    std::vector<std::atomic<size_t>> taken(jobs);
+    auto checkChunks = [&](Window& w, size_t owner, CheckCaches& own) {
+      for (;;) {
+        const size_t from = (owner + jobs * taken[owner].fetch_add(1, std::memory_order_relaxed)) * chunk;
+        if (from >= w.count || stopAsked.load(std::memory_order_relaxed)) return;
+        for (size_t k = from; k < std::min(from + chunk, w.count) && !stopAsked.load(std::memory_order_relaxed); ++k)
+          checkRow(s, own, w.rows[k]);
+      }
+    };
+    for (readWindow(*checking); checking->count > 0 && !stopSignal;) {
+      for (std::atomic<size_t>& t : taken) t.store(0, std::memory_order_relaxed);
+      startTask(crew, [&, w = checking](size_t thread) {
+        for (size_t k = 0; k < jobs; ++k) checkChunks(*w, (thread + k) % jobs, caches[thread]);
+      });
+      readWindow(*reading);
+      putOutWindow(*checked);
+      waitForTask(crew);
+      std::swap(checked, checking);
+      std::swap(checking, reading);
+    }
+    stopCrew(crew);
+    if (!stopSignal) putOutWindow(*checked);
   }
   closeInputFile(file);
   if (status == TableStatus::badHeader || status == TableStatus::readFailed) {
@@ -788,7 +817,11 @@ int runBatch(const BatchOptions& options) {
   BatchState s(options);
   s.out.stop = s.err.stop = &stopSignal;
   s.caches.resize(static_cast<size_t>(std::max(1, options.jobs)));
-  for (CheckCaches& c : s.caches) c.drawn.budget /= s.caches.size();  // the run's budget, shared out
+  // The run's budgets, shared out.
+  for (CheckCaches& c : s.caches) {
+    c.drawn.budget /= s.caches.size();
+    c.resistances.budget /= s.caches.size();
+  }
   s.errIsTerminal = isTerminal(2);
   s.progress.enabled = s.errIsTerminal;
   // For the tests: how long a batch runs before its progress shows, in ms.

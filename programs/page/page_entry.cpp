@@ -195,7 +195,7 @@ PAGE_EXPORT(pageCheckTable) void pageCheckTable(size_t nameSize, int code) {
   bool materialsShown = page.code != DesignCode::file || reader.hasMaterialColumns;
   for (const NamedSection& section : page.drawnSections) materialsShown |= section.codeGiven;
   std::string rows;
-  ResistanceCache resistances;  // the last section's, reused while it stays
+  ResistanceCache resistances;  // the rectangles' resistances, reused while they stay
   DrawnCache drawn;             // the last drawn section's domain
   TableRow row;
   while (status == TableStatus::row && (status = readSectionTableRow(reader, row)) == TableStatus::row) {

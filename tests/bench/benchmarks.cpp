@@ -441,6 +441,52 @@ void BM_BatchTableOfAMillionRows(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(run.peakMemoryKb) / 1024.0;
   std::system(("rm -rf '" + folder + "'").c_str());
 }
+/// 200 000 rectangle rows, 2000 sections under the file's own parameters and
+/// 100 combinations each, as a whole process: Arg 0, the sections in turn
+/// (every element, then the next combination) or sorted (1); Arg 1, --jobs N.
+void BM_BatchRectanglesInTurnOrSorted(benchmark::State& state) {
+  std::string folder = makeTempFolder();
+  {
+    std::mt19937_64 random(5);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    std::vector<std::string> sections(2000);
+    char line[400];
+    for (std::string& section : sections) {
+      std::snprintf(line, sizeof line, "%g;%g;%g;%g;%g;%g;%g;%g", std::round(uniform(250, 600)),
+                    std::round(uniform(300, 900)), 40.0, 40.0, std::round(uniform(400, 3000)),
+                    std::round(uniform(400, 3000)), uniform(0, 1) < 0.5 ? 450.0 : 430.0, std::round(uniform(25, 45)));
+      section = line;
+    }
+    std::ofstream table(folder + "/sezioni.csv", std::ios::binary);
+    table << "project;b;h;c_top;c_bot;A_top;A_bot;fyk;Rck;N_Ed;M_Ed;eps_cu;eps_su;kc;label\n";
+    const bool sorted = state.range(0) == 1;
+    for (size_t outer = 0; outer < (sorted ? sections.size() : 100); ++outer)
+      for (size_t inner = 0; inner < (sorted ? 100 : sections.size()); ++inner) {
+        const size_t section = sorted ? outer : inner;
+        std::snprintf(line, sizeof line, "A;%s;%.1f;%.1f;-0.0035;0.01;0.85;S%zu\n", sections[section].c_str(),
+                      uniform(-3000, 500), uniform(-300, 300), section);
+        table << line;
+      }
+  }
+  CommandRun run;
+  for (auto _ : state) {
+    run = runBatchCommand(folder, {"--jobs", std::to_string(state.range(1)), "--format", "csv", "sezioni.csv"});
+    state.SetIterationTime(run.seconds);
+  }
+  if (run.status > 1) state.SkipWithError("the batch failed");
+  state.counters["rows_per_s"] = 200000 / run.seconds;
+  state.counters["peak_MB"] = static_cast<double>(run.peakMemoryKb) / 1024.0;
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+BENCHMARK(BM_BatchRectanglesInTurnOrSorted)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 2})
+    ->Args({1, 2})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
 /// 200 000 biaxial actions on three sections as drawn (the 12-bar column,
 /// the hollow pile, an L wall end) as a whole process: Arg 0, the rows in
 /// turn (as a FEM export lists them) or sorted by section (1); Arg 1,
