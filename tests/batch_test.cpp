@@ -1130,6 +1130,42 @@ TEST_F(BatchTest, ASectionFileGivesTheFilesParameters) {
   EXPECT_NE(lines[3].find("riga 4: sezione Q: parametri.txt, riga 12: fyk = 6000 fuori"), std::string::npos) << lines[3];
 }
 
+// A section as drawn without bars has no steel: its numbers are not asked,
+// and where they were left out no steel's value is stated anywhere.
+TEST_F(BatchTest, ASectionWithoutBarsNeedsNoSteel) {
+  writeFile(folder, "muri.txt",
+            "sezione muro\nrettangolo 300 1000\nRck 30\neps_cu -0.0035\nkc 0.85\n"
+            "sezione getto\nrettangolo 300 1000\nnorma ntc2018\ncls C25/30\n");
+  writeFile(folder, "muri.csv",
+            "project;sezione;acciaio;fyk;eps_su;elemento;N_Ed;Mx_Ed;My_Ed\n"
+            "A;muro;;;;;-1000;50;0\n"
+            "A;muro;;450;0.01;;-1000;50;0\n"
+            "A;getto;;;;;-1000;50;0\n"
+            "A;getto;B450C;;;;-1000;50;0\n"
+            "A;getto;;;;pilastro;-1000;50;0\n");
+  const BatchRun run = batch("--sezioni muri.txt --format jsonl --report muri.html muri.csv");
+  EXPECT_EQ(run.status, 2) << run.err;
+  const std::vector<std::string> lines = linesOf(run.out);
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  // Plain concrete under the file's model: NRd,min = −0.83·Rck·kc/1.6·b·h.
+  EXPECT_NEAR(number(lines[0], "n_rd_min"), -0.83 * 30 * 0.85 / 1.6 * 300 * 1000 / 1000, 1e-9);
+  for (const char* key : {"fyk", "fyd", "eps_yd", "k", "eps_ud", "gamma_s", "steel_law", "steel_grade"}) {
+    EXPECT_NE(lines[0].find(std::string("\"") + key + "\":null"), std::string::npos) << key << lines[0];
+    EXPECT_NE(lines[2].find(std::string("\"") + key + "\":null"), std::string::npos) << key << lines[2];
+  }
+  // Steel given is stated as ever, and changes nothing without bars.
+  EXPECT_EQ(number(lines[1], "fyk"), 450);
+  EXPECT_EQ(number(lines[3], "fyk"), 450);
+  for (const char* key : {"utilisation", "n_rd_min", "m_rd_max"}) {
+    EXPECT_EQ(number(lines[0], key), number(lines[1], key)) << key;
+    EXPECT_EQ(number(lines[2], key), number(lines[3], key)) << key;
+  }
+  // The code's rules weigh the bars by fyk: asked.
+  EXPECT_NE(lines[4].find("valore mancante per fyk"), std::string::npos) << lines[4];
+  EXPECT_NE(readFile(folder + "/muri.html").find("nessuna armatura"), std::string::npos);
+  EXPECT_NE(batch("--sezioni muri.txt muri.csv").out.find("[NTC 2018 C25/30 senza armatura]"), std::string::npos);
+}
+
 // The code's rules beside the ultimate verdict, named by the row or the
 // section: the examples' column P1 and a rectangle beam, against values
 // worked out by hand; a row is verified where its rules hold too.

@@ -218,22 +218,35 @@ SectionOutcome checkRecordSection(BatchRecord& r, const SectionData& section, co
 }
 
 SectionOutcome checkDrawnRecord(BatchRecord& r, const SectionData& section, const NamedSection& drawn,
-                                MaterialChoice choice, DrawnCache& cache, unsigned readNumbers, double myEd) {
+                                MaterialChoice choice, DrawnCache& cache, unsigned readNumbers, double myEd,
+                                bool rulesAsked) {
   r.nEd = section.designAxialForce;
   r.mEd = section.designMoment;
   r.myEd = myEd;
   r.hasActions = true;
   r.drawnSection = drawn.name;
   // The geometry is the file's: of the row's numbers, the materials' alone.
+  unsigned needed = neededSectionNumbers(choice) & ~rectangleNumbers();
+  const unsigned read = readNumbers & ~rectangleNumbers();
+  // A section without bars has no steel: the steel's numbers left out are not
+  // asked (but by the code's rules, which weigh the bars by fyk), and the
+  // stand-ins that take their place are stated nowhere.
+  SectionData numbers = section;
+  const bool steelLeftOut = drawn.geometry.bars.empty() && !rulesAsked && (needed & steelNumbers() & ~read) != 0;
+  if (steelLeftOut) {
+    needed &= ~steelNumbers();
+    numbers.steelYieldStrength = 450;
+    numbers.steelUltimateStrain = 0.01;
+  }
   MaterialsResult materials;
   SectionOutcome outcome = !drawn.problem.empty()
                                ? SectionOutcome{"sezione " + drawn.name + ": " + drawn.problem, {}}
-                               : materialsProblem(section, choice, neededSectionNumbers(choice) & ~rectangleNumbers(),
-                                                  readNumbers & ~rectangleNumbers(), materials);
+                               : materialsProblem(numbers, choice, needed, read, materials);
   if (!outcome.problem.empty()) {
     r.error = recordPlace(r) + ": " + outcome.problem;
     return outcome;
   }
+  materials.used.steel = !steelLeftOut;
   r.materials = std::make_shared<const MaterialsUsed>(materials.used);
   r.resistance = preparedDomain(cache, drawn, materials.used.model, outcome.freshResistance);
   const DrawnCheck check = checkDrawnActions(*r.resistance->drawn, r.nEd, r.mEd, r.myEd);
@@ -276,7 +289,8 @@ SectionOutcome checkDrawnTableRow(BatchRecord& r, const TableRow& row, const std
     r.nEd = section.designAxialForce, r.mEd = section.designMoment, r.hasActions = true;
     return problem;
   }
-  SectionOutcome outcome = checkDrawnRecord(r, section, *drawn, choice, cache, read, row.momentY);
+  SectionOutcome outcome =
+      checkDrawnRecord(r, section, *drawn, choice, cache, read, row.momentY, element != ElementKind::none);
   if (outcome.problem.empty() && element != ElementKind::none) {
     DetailingInput in = rulesInput(r, element, ductility);
     in.geometry = &drawn->geometry;

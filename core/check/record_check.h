@@ -108,9 +108,11 @@ struct DrawnCache {
 /// The same for a row that names a drawn section: the run's materials, the
 /// section's own cells over them and the row's over those; the numbers its
 /// materials need among `readNumbers` (no rectangle's); the section's
-/// problem, if it has one, is the record's error.
+/// problem, if it has one, is the record's error. A section without bars
+/// needs no steel's numbers, unless `rulesAsked` (the code's rules need fyk).
 SectionOutcome checkDrawnRecord(BatchRecord& record, const SectionData& numbers, const NamedSection& drawn,
-                                MaterialChoice choice, DrawnCache& cache, unsigned readNumbers, double myEd);
+                                MaterialChoice choice, DrawnCache& cache, unsigned readNumbers, double myEd,
+                                bool rulesAsked = false);
 
 struct TableRow;
 

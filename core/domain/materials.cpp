@@ -102,6 +102,10 @@ unsigned materialNumbers() {
          bitOf(&SectionData::concreteStrengthFactor);
 }
 
+unsigned steelNumbers() {
+  return bitOf(&SectionData::steelYieldStrength) | bitOf(&SectionData::steelUltimateStrain);
+}
+
 unsigned alwaysNeededSectionNumbers() { return allSectionNumbers & ~materialNumbers(); }
 
 unsigned rectangleNumbers() {

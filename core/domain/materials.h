@@ -67,6 +67,9 @@ struct MaterialsUsed {
   double fck = 0, fcd = 0, alphaCc = 0, gammaC = 0;
   double fyk = 0, fyd = 0, yieldStrain = 0, k = 1, gammaS = 0;
   MaterialModel model;  ///< εc2, εcu2, n, the steel's hardening and εud (infinite for law b)
+  /// False for a section without bars whose steel was left out: the steel's
+  /// values are stand-ins no plane feels, and none is stated.
+  bool steel = true;
 };
 
 struct MaterialsResult {
@@ -105,6 +108,9 @@ unsigned alwaysNeededSectionNumbers();
 
 /// The rectangle's own numbers (b, h, covers, areas): a drawn section has its file's geometry instead.
 unsigned rectangleNumbers();
+
+/// The steel's own numbers (fyk, eps_su): a section without bars needs neither.
+unsigned steelNumbers();
 
 /// "ntc2018", "ec2"; false for anything else (case and blanks aside).
 bool parseDesignCode(std::string_view text, DesignCode& code);

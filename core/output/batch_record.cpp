@@ -200,16 +200,18 @@ Cell ruleCheck(const BatchRecord& r) {
 }
 
 const MaterialsUsed* materialsOf(const BatchRecord& r) { return r.materials.get(); }
+/// The materials where they state the steel's values: none for a section without bars and without steel given.
+const MaterialsUsed* steelOf(const BatchRecord& r) { return r.materials && r.materials->steel ? r.materials.get() : nullptr; }
 
-/// A material's number, or none when the record has no materials.
-template <double MaterialsUsed::*value>
+/// A material's number, or none when the record has no materials (`of` none).
+template <double MaterialsUsed::*value, auto of = materialsOf>
 Cell materialNumber(const BatchRecord& r) {
-  return materialsOf(r) ? numberCell(materialsOf(r)->*value) : Cell{};
+  return of(r) ? numberCell(of(r)->*value) : Cell{};
 }
 /// A material's name, or none when the record has none or it was not named.
-template <std::string MaterialsUsed::*name>
+template <std::string MaterialsUsed::*name, auto of = materialsOf>
 Cell materialText(const BatchRecord& r) {
-  return materialsOf(r) && !(materialsOf(r)->*name).empty() ? textCell(materialsOf(r)->*name) : Cell{};
+  return of(r) && !(of(r)->*name).empty() ? textCell(of(r)->*name) : Cell{};
 }
 template <double MaterialModel::*value>
 Cell modelNumber(const BatchRecord& r) {
@@ -263,23 +265,22 @@ constexpr RecordColumn recordColumns[] = {
     {"n", true, modelNumber<&MaterialModel::exponent>, true},
     {"alpha_cc", true, materialNumber<&MaterialsUsed::alphaCc>, true},
     {"gamma_c", true, materialNumber<&MaterialsUsed::gammaC>, true},
-    {"steel_grade", true, materialText<&MaterialsUsed::steelGrade>, true},
-    {"steel_law", true,
-     [](const BatchRecord& r) { return materialsOf(r) ? textCell(steelLawKey(materialsOf(r)->steelLaw)) : Cell{}; },
+    // The steel's: null for a section without bars whose steel was left out.
+    {"steel_grade", true, materialText<&MaterialsUsed::steelGrade, steelOf>, true},
+    {"steel_law", true, [](const BatchRecord& r) { return steelOf(r) ? textCell(steelLawKey(steelOf(r)->steelLaw)) : Cell{}; },
      true},
-    {"fyk", true, materialNumber<&MaterialsUsed::fyk>, true},
-    {"fyd", true, materialNumber<&MaterialsUsed::fyd>, true},
-    {"eps_yd", true, materialNumber<&MaterialsUsed::yieldStrain>, true},
-    {"k", true, materialNumber<&MaterialsUsed::k>, true},
+    {"fyk", true, materialNumber<&MaterialsUsed::fyk, steelOf>, true},
+    {"fyd", true, materialNumber<&MaterialsUsed::fyd, steelOf>, true},
+    {"eps_yd", true, materialNumber<&MaterialsUsed::yieldStrain, steelOf>, true},
+    {"k", true, materialNumber<&MaterialsUsed::k, steelOf>, true},
     {"eps_ud", true,
      [](const BatchRecord& r) {
        // Law b has no limit: null.
-       return materialsOf(r) && materialsOf(r)->steelLaw != SteelLaw::horizontal
-                  ? numberCell(materialsOf(r)->model.steelLimit)
-                  : Cell{};
+       return steelOf(r) && steelOf(r)->steelLaw != SteelLaw::horizontal ? numberCell(steelOf(r)->model.steelLimit)
+                                                                         : Cell{};
      },
      true},
-    {"gamma_s", true, materialNumber<&MaterialsUsed::gammaS>, true},
+    {"gamma_s", true, materialNumber<&MaterialsUsed::gammaS, steelOf>, true},
     {"sezione", true, [](const BatchRecord& r) { return r.drawnSection.empty() ? Cell{} : textCell(r.drawnSection); },
      false, true},
     {"my_ed", true, [](const BatchRecord& r) { return r.hasActions ? numberCell(r.myEd) : Cell{}; }, false, true},
@@ -421,6 +422,7 @@ std::string materialsSummary(const MaterialsUsed& m) {
   out += ' ';
   out += m.concreteClass.empty() ? "fck " + shortestNumber(m.fck) : m.concreteClass;
   out += ' ';
+  if (!m.steel) return out + "senza armatura";
   out += m.steelGrade.empty() ? "fyk " + shortestNumber(m.fyk) : m.steelGrade;
   out += std::string(" legge ") + steelLawKey(m.steelLaw);
   return out;

@@ -220,19 +220,25 @@ std::string materialsTable(const MaterialsUsed& m) {
   appendRow(out, "\xce\xb5<sub>c2</sub>", number(m.model.peakStrain * 1000, 2), "\xe2\x80\xb0");
   appendRow(out, "\xce\xb5<sub>cu2</sub>", number(m.model.ultimateStrain * 1000, 2), "\xe2\x80\xb0");
   appendRow(out, "n", number(m.model.exponent, 3), "");
-  if (!m.steelGrade.empty()) appendRow(out, "Acciaio", escapedForMarkup(m.steelGrade), "");
-  appendRow(out, "f<sub>yk</sub>", number(m.fyk, 1), "MPa");
-  appendRow(out, "f<sub>yd</sub>", number(m.fyd, 2), "MPa");
-  appendRow(out, "\xce\xb5<sub>yd</sub>", number(m.yieldStrain * 1000, 2), "\xe2\x80\xb0");
-  appendRow(out, "legge, k", std::string(steelLawKey(m.steelLaw)) + ", " + number(m.k, 2), "");
-  appendRow(out, "\xce\xb5<sub>ud</sub>",
-            m.steelLaw == SteelLaw::horizontal ? std::string("nessun limite") : number(m.model.steelLimit * 1000, 2),
-            m.steelLaw == SteelLaw::horizontal ? "" : "\xe2\x80\xb0");
+  if (!m.steel) {
+    appendRow(out, "Acciaio", "nessuna armatura", "");
+  } else {
+    if (!m.steelGrade.empty()) appendRow(out, "Acciaio", escapedForMarkup(m.steelGrade), "");
+    appendRow(out, "f<sub>yk</sub>", number(m.fyk, 1), "MPa");
+    appendRow(out, "f<sub>yd</sub>", number(m.fyd, 2), "MPa");
+    appendRow(out, "\xce\xb5<sub>yd</sub>", number(m.yieldStrain * 1000, 2), "\xe2\x80\xb0");
+    appendRow(out, "legge, k", std::string(steelLawKey(m.steelLaw)) + ", " + number(m.k, 2), "");
+    appendRow(out, "\xce\xb5<sub>ud</sub>",
+              m.steelLaw == SteelLaw::horizontal ? std::string("nessun limite") : number(m.model.steelLimit * 1000, 2),
+              m.steelLaw == SteelLaw::horizontal ? "" : "\xe2\x80\xb0");
+  }
   out += "</table>\n<p class=\"formule\">f<sub>cd</sub> = \xce\xb1<sub>cc</sub>\xc2\xb7" "f<sub>ck</sub>/\xce\xb3<sub>c</sub> = " +
          number(m.alphaCc, 3) + "\xc2\xb7" + number(m.fck, 2) + "/" + number(m.gammaC, 2) + " = " + number(m.fcd, 2) +
-         " MPa<br>f<sub>yd</sub> = f<sub>yk</sub>/\xce\xb3<sub>s</sub> = " + number(m.fyk, 1) + "/" +
-         number(m.gammaS, 2) + " = " + number(m.fyd, 2) + " MPa; \xce\xb5<sub>yd</sub> = f<sub>yd</sub>/E<sub>s</sub>, E<sub>s</sub> = 200\xe2\x80\xaf" "000 MPa<br>" +
-         clauses + "</p>\n";
+         " MPa<br>";
+  if (m.steel)
+    out += "f<sub>yd</sub> = f<sub>yk</sub>/\xce\xb3<sub>s</sub> = " + number(m.fyk, 1) + "/" + number(m.gammaS, 2) + " = " +
+           number(m.fyd, 2) + " MPa; \xce\xb5<sub>yd</sub> = f<sub>yd</sub>/E<sub>s</sub>, E<sub>s</sub> = 200\xe2\x80\xaf" "000 MPa<br>";
+  out += clauses + "</p>\n";
   return out;
 }
 
@@ -350,12 +356,15 @@ namespace {
 /// A model in one line: the code, the concrete with its factors, the steel with its law.
 std::string materialsDescription(const MaterialsUsed& m) {
   if (m.code == DesignCode::file)
-    return "parametri del file di dati (f<sub>cd</sub> = 0,83&middot;R<sub>ck</sub>&middot;k<sub>c</sub>/1,6, "
-           "f<sub>yd</sub> = f<sub>yk</sub>/1,15, &epsilon;<sub>cu</sub> e &epsilon;<sub>su</sub> del file)";
+    return m.steel ? "parametri del file di dati (f<sub>cd</sub> = 0,83&middot;R<sub>ck</sub>&middot;k<sub>c</sub>/1,6, "
+                     "f<sub>yd</sub> = f<sub>yk</sub>/1,15, &epsilon;<sub>cu</sub> e &epsilon;<sub>su</sub> del file)"
+                   : "parametri del file di dati (f<sub>cd</sub> = 0,83&middot;R<sub>ck</sub>&middot;k<sub>c</sub>/1,6, "
+                     "&epsilon;<sub>cu</sub> del file), senza armatura";
   std::string out = std::string(designCodeName(m.code)) + ": ";
   out += m.concreteClass.empty() ? "f<sub>ck</sub> " + number(m.fck, 2) + " MPa" : escapedForMarkup(m.concreteClass);
   out += " (&alpha;<sub>cc</sub> " + number(m.alphaCc, 2) + ", &gamma;<sub>c</sub> " + number(m.gammaC, 2) +
          ", f<sub>cd</sub> " + number(m.fcd, 2) + " MPa); ";
+  if (!m.steel) return out + "senza armatura";
   out += m.steelGrade.empty() ? "acciaio f<sub>yk</sub> " + number(m.fyk, 1) + " MPa" : escapedForMarkup(m.steelGrade);
   out += std::string(" legge ") + steelLawKey(m.steelLaw) + " (&gamma;<sub>s</sub> " + number(m.gammaS, 2) +
          ", f<sub>yd</sub> " + number(m.fyd, 2) + " MPa, k " + number(m.k, 2) + ", &epsilon;<sub>ud</sub> " +

@@ -538,8 +538,10 @@ function checkInWorker() {
     const perMille = (v) => (v === null ? 'nessun limite' : `${shown(v * 1000, 2)} ‰`);
     $('#valori-materiali').textContent = !known ? ''
       : `fcd ${shown(record.fcd, 2)} MPa · εc2 ${perMille(record.eps_c2)} · εcu2 ${perMille(record.eps_cu2)} · ` +
-        `n ${shown(record.n, 3)} · fyd ${shown(record.fyd, 2)} MPa · legge ${record.steel_law}, k ${shown(record.k, 2)} · ` +
-        `εud ${perMille(record.eps_ud)}`;
+        `n ${shown(record.n, 3)} · ` +
+        // A section without bars and without steel given: no steel's value.
+        (record.steel_law === null ? 'senza armatura'
+          : `fyd ${shown(record.fyd, 2)} MPa · legge ${record.steel_law}, k ${shown(record.k, 2)} · εud ${perMille(record.eps_ud)}`);
   }
 
   {

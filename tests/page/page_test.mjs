@@ -259,7 +259,8 @@ test('a random 400-row table of sections as drawn gives the batch\'s JSON lines'
     'barre linea -150 -125 -150 125 2 20\nbarre linea 150 -125 150 125 2 20\nnorma ntc2018\ncls C30/37\nacciaio B450C\n\n' +
     'sezione L\npoligono 0 0 600 0 600 250 250 250 250 600 0 600\nbarre linea 50 50 550 50 4 20\n' +
     'barre linea 50 200 550 200 4 20\nbarra_area 50 375 314.16\nbarra_area 200 550 314.16\n\n' +
-    'sezione palo\ncerchio 800 48\nforo cerchio 500 48\nbarre cerchio 0 0 325 14 20 7.5\nnorma ec2\ncls C25/30\n';
+    'sezione palo\ncerchio 800 48\nforo cerchio 500 48\nbarre cerchio 0 0 325 14 20 7.5\nnorma ec2\ncls C25/30\n\n' +
+    'sezione muro\nrettangolo 300 1000\nnorma ntc2018\ncls C25/30\n';
   let seed = 7;
   const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
   const between = (low, high) => (low + (high - low) * random()).toFixed(4);
@@ -268,6 +269,9 @@ test('a random 400-row table of sections as drawn gives the batch\'s JSON lines'
     lines.push([`Pilastro ${k}`, '', ['P1', 'L', 'palo'][k % 3], between(-7000, 2000), between(-350, 350),
                 k % 5 === 0 ? '' : between(-350, 350), k % 3 === 1 ? 'ntc2018' : '', k % 3 === 1 ? 'C35/45' : '',
                 k % 3 === 1 ? 'B450C' : '', ['', 'a', 'b', 'c'][k % 4]].join(';'));
+  // A wall without bars and without steel: no steel's number asked, none stated.
+  for (let k = 0; k < 40; ++k)
+    lines.push([`Muro ${k}`, '', 'muro', between(-4000, 0), between(-400, 400), between(-100, 100), '', '', '', ''].join(';'));
   const table = lines.join('\n') + '\n';
   writeFileSync(join(folder, 'sezioni-casuali.txt'), sections);
   writeFileSync(join(folder, 'azioni-casuali.csv'), table);
@@ -278,7 +282,9 @@ test('a random 400-row table of sections as drawn gives the batch\'s JSON lines'
     return window.dominio.checkTable(text, 'azioni-casuali.csv').rows.map((r) => r.record + '\n').join('');
   }, table, sections);
   const gotLines = got.split('\n'), want = expected.split('\n');
-  assert.equal(want.length, 401);
+  assert.equal(want.length, 441);
+  assert.equal(want.filter((line) => line.includes('"sezione":"muro"') && line.includes('"fyk":null') &&
+                                     line.includes('"exact_check":')).length, 40);
   for (let k = 0; k < want.length; ++k) assert.equal(gotLines[k], want[k], `row ${k + 1}`);
   assert.ok(want.filter((line) => line.includes('"exact_check":true')).length > 50);
   assert.ok(want.filter((line) => line.includes('"exact_check":false')).length > 50);
