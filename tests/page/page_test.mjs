@@ -700,14 +700,16 @@ test('a section of ten thousand bars is checked off the page\'s thread, its last
     window.longTasks = [];
     new PerformanceObserver((list) => { for (const e of list.getEntries()) window.longTasks.push(e.duration); }).observe({ type: 'longtask' });
   });
-  await page.click('#combinazioni tbody tr:first-child input[name="N_Ed"]', { clickCount: 3 });
-  await page.keyboard.type('-1500', { delay: 20 });
+  // One key, so that no edit between is a number of its own (or not one): -1000 becomes -10000.
+  await page.click('#combinazioni tbody tr:first-child input[name="N_Ed"]');
+  await page.keyboard.press('End');
+  await page.keyboard.type('0');
   // Typed at once; meanwhile the last results stay, said to be the previous edit's.
   assert.equal(await page.$eval('#in-corso', (e) => e.hidden), false);
   assert.deepEqual((await page.$$eval('#tabella-esiti tbody tr', (rows) => rows.map((r) => r.cells[2].textContent)))[0], '-1000,00');
   const after = await resultRows(page);
   assert.equal(await page.$eval('#in-corso', (e) => e.hidden), true);
-  assert.equal(after[0].cells[2], '-1500,00');
+  assert.equal(after[0].cells[2], '-10000,00');
   const longest = Math.max(0, ...await page.evaluate(() => window.longTasks));
   console.log(`# the 9906-bar section: the longest task on the page's thread while typing and checking ${longest.toFixed(0)} ms`);
   // The worker's numbers are the batch's, and so are the files made from them.
@@ -716,7 +718,7 @@ test('a section of ten thousand bars is checked off the page\'s thread, its last
   const records = batch(['--sezioni', 'grande.txt', '--format', 'jsonl', 'grande.csv']).stdout.split('\n').filter((l) => l);
   const source = (record) => record.replace(/^\{"source":"[^"]*"/, '');
   assert.deepEqual(after.map((r) => source(r.record)), records.map(source));
-  assert.match(Buffer.from(await page.evaluate(() => [...window.dominio.fileOfCheck(4)])).toString('utf8'), /-1\s500,00/);
+  assert.match(Buffer.from(await page.evaluate(() => [...window.dominio.fileOfCheck(4)])).toString('utf8'), /-10\s000,00/);
   assert.deepEqual(page.failures, []);
   await page.close();
 });
