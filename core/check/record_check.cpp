@@ -136,31 +136,39 @@ std::shared_ptr<const SectionResistance> preparedRectangle(ResistanceCache& cach
                                                            const MaterialModel& material, bool withNodes, bool& fresh) {
   using Entry = ResistanceCache::Entry;
   constexpr size_t ways = ResistanceCache::ways;
-  if (cache.entries.empty()) {
-    // A place holds a resistance, its key and its bookkeeping, estimated.
-    constexpr size_t placeBytes = sizeof(SectionResistance) + sizeof(Entry) + 256;
-    cache.entries.resize(std::max<size_t>(1, cache.budget / placeBytes / ways) * ways);
-    cache.seen.resize(cache.entries.size() * 4);
-  }
   ++cache.clock;
   std::string key = resistanceKey(section, material, withNodes);
   const size_t hash = std::hash<std::string>{}(key);
   if (cache.last.hash == hash && cache.last.key == key) return cache.last.resistance;
-  Entry* set = &cache.entries[hash % (cache.entries.size() / ways) * ways];
-  Entry* oldest = set;
-  for (Entry* e = set; e != set + ways; ++e) {
-    if (e->hash == hash && e->key == key) {
-      e->used = cache.clock;
-      return e->resistance;
+  // The sets are made when a second section comes, the first kept in them:
+  // a check of one section (the page's form) never needs them.
+  if (cache.entries.empty() && !cache.last.key.empty()) {
+    // A place holds a resistance, its key and its bookkeeping, estimated.
+    constexpr size_t placeBytes = sizeof(SectionResistance) + sizeof(Entry) + 256;
+    cache.entries.resize(std::max<size_t>(1, cache.budget / placeBytes / ways) * ways);
+    cache.seen.resize(cache.entries.size() * 4);
+    cache.entries[cache.last.hash % (cache.entries.size() / ways) * ways] = cache.last;
+  }
+  Entry* oldest = nullptr;
+  if (!cache.entries.empty()) {
+    Entry* set = &cache.entries[hash % (cache.entries.size() / ways) * ways];
+    oldest = set;
+    for (Entry* e = set; e != set + ways; ++e) {
+      if (e->hash == hash && e->key == key) {
+        e->used = cache.clock;
+        return e->resistance;
+      }
+      if (e->used < oldest->used) oldest = e;
     }
-    if (e->used < oldest->used) oldest = e;
   }
   fresh = true;
   auto resistance = std::make_shared<const SectionResistance>(assessResistance(section, material, withNodes));
-  // A full set takes a section from its second row (the first said where `seen` is).
-  size_t& seen = cache.seen[hash % cache.seen.size()];
-  if (!oldest->key.empty() && seen != hash) seen = hash;
-  else *oldest = Entry{hash, key, resistance, cache.clock};
+  if (oldest) {
+    // A full set takes a section from its second row (the first marks its hash in `seen`).
+    size_t& seen = cache.seen[hash % cache.seen.size()];
+    if (!oldest->key.empty() && seen != hash) seen = hash;
+    else *oldest = Entry{hash, key, resistance, cache.clock};
+  }
   cache.last = Entry{hash, std::move(key), resistance, cache.clock};
   return resistance;
 }

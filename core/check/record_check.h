@@ -59,7 +59,7 @@ struct ResistanceCache {
     unsigned long long used = 0;  ///< when a row last took it
   };
   static constexpr size_t ways = 4;
-  std::vector<Entry> entries;  ///< made at the first row
+  std::vector<Entry> entries;  ///< made when a second section comes
   std::vector<size_t> seen;    ///< hashes of sections met, by hash: kept at their next row
   Entry last;                  ///< the last section worked out, kept or not: the rows after it reuse it
   unsigned long long clock = 0;

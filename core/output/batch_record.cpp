@@ -194,6 +194,8 @@ template <double DetailingResult::*member>
 Cell ruleNumber(const BatchRecord& r) {
   return r.error.empty() && r.resistance ? numberCell(r.detailing.*member) : Cell{};
 }
+/// The element's or its class's word, where the row has no error.
+Cell ruleKey(const BatchRecord& r, const char* key) { return key && r.error.empty() ? textCell(key) : Cell{}; }
 template <RuleCheck DetailingResult::*member>
 Cell ruleCheck(const BatchRecord& r) {
   return ruleCell(r, r.detailing.*member);
@@ -288,12 +290,8 @@ constexpr RecordColumn recordColumns[] = {
      true},
     {"label", true, [](const BatchRecord& r) { return textCell(r.label); }, false, false, true},
     // The code's rules for the row's element, in runs that name elements.
-    {"elemento", true,
-     [](const BatchRecord& r) {
-       const char* key = elementKindKey(r.detailing.element);
-       return key && r.error.empty() ? textCell(key) : Cell{};
-     },
-     false, false, false, true},
+    {"elemento", true, [](const BatchRecord& r) { return ruleKey(r, elementKindKey(r.detailing.element)); }, false, false,
+     false, true},
     {"as_prov", true, ruleNumber<&DetailingResult::asProvided>, false, false, false, true},
     {"as_comp", true, ruleNumber<&DetailingResult::asCompressed>, false, false, false, true},
     {"as_min", true, ruleNumber<&DetailingResult::asMin>, false, false, false, true},
@@ -304,12 +302,8 @@ constexpr RecordColumn recordColumns[] = {
     {"e0", true, ruleNumber<&DetailingResult::e0>, false, false, false, true},
     {"m_e0", true, ruleNumber<&DetailingResult::mE0>, false, false, false, true},
     {"e0_check", true, ruleCheck<&DetailingResult::e0Check>, false, false, false, true},
-    {"cd", true,
-     [](const BatchRecord& r) {
-       const char* key = ductilityClassKey(r.detailing.ductility);
-       return key && r.error.empty() ? textCell(key) : Cell{};
-     },
-     false, false, false, true},
+    {"cd", true, [](const BatchRecord& r) { return ruleKey(r, ductilityClassKey(r.detailing.ductility)); }, false, false,
+     false, true},
     {"nu_d", true, ruleNumber<&DetailingResult::nuD>, false, false, false, true},
     {"nu_d_check", true, ruleCheck<&DetailingResult::nuDCheck>, false, false, false, true},
     {"rho_l", true, ruleNumber<&DetailingResult::rhoL>, false, false, false, true},

@@ -356,10 +356,9 @@ namespace {
 /// A model in one line: the code, the concrete with its factors, the steel with its law.
 std::string materialsDescription(const MaterialsUsed& m) {
   if (m.code == DesignCode::file)
-    return m.steel ? "parametri del file di dati (f<sub>cd</sub> = 0,83&middot;R<sub>ck</sub>&middot;k<sub>c</sub>/1,6, "
-                     "f<sub>yd</sub> = f<sub>yk</sub>/1,15, &epsilon;<sub>cu</sub> e &epsilon;<sub>su</sub> del file)"
-                   : "parametri del file di dati (f<sub>cd</sub> = 0,83&middot;R<sub>ck</sub>&middot;k<sub>c</sub>/1,6, "
-                     "&epsilon;<sub>cu</sub> del file), senza armatura";
+    return std::string("parametri del file di dati (f<sub>cd</sub> = 0,83&middot;R<sub>ck</sub>&middot;k<sub>c</sub>/1,6, ") +
+           (m.steel ? "f<sub>yd</sub> = f<sub>yk</sub>/1,15, &epsilon;<sub>cu</sub> e &epsilon;<sub>su</sub> del file)"
+                    : "&epsilon;<sub>cu</sub> del file), senza armatura");
   std::string out = std::string(designCodeName(m.code)) + ": ";
   out += m.concreteClass.empty() ? "f<sub>ck</sub> " + number(m.fck, 2) + " MPa" : escapedForMarkup(m.concreteClass);
   out += " (&alpha;<sub>cc</sub> " + number(m.alphaCc, 2) + ", &gamma;<sub>c</sub> " + number(m.gammaC, 2) +

@@ -422,25 +422,31 @@ void writeSectionTable(const std::string& path, long rows, int combinations) {
   }
 }
 
+/// The batch as a whole process in `folder`, once an iteration, with
+/// `--jobs` Arg 1 (0: the default, the processors the run may use): rows a
+/// second and peak memory; the folder removed.
+void measureBatchRun(benchmark::State& state, const std::string& folder, std::vector<std::string> arguments, double rows) {
+  if (state.range(1) > 0) arguments.insert(arguments.begin(), {"--jobs", std::to_string(state.range(1))});
+  CommandRun run;
+  for (auto _ : state) {
+    run = runBatchCommand(folder, arguments);
+    state.SetIterationTime(run.seconds);
+  }
+  if (run.status > 1) state.SkipWithError("the batch failed");
+  state.counters["rows_per_s"] = rows / run.seconds;
+  state.counters["peak_MB"] = static_cast<double>(run.peakMemoryKb) / 1024.0;
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+
 /// A million rows through --format csv: rows per second and peak memory.
 void BM_BatchTableOfAMillionRows(benchmark::State& state) {
   const long rows = 1000000;
   const int combinations = static_cast<int>(state.range(0));
   std::string folder = makeTempFolder();
   writeSectionTable(folder + "/sezioni.csv", rows, combinations);
-  CommandRun run;
-  for (auto _ : state) {
-    // Arg 1: --jobs N, or 0 for the default (the processors the run may use).
-    run = state.range(1) > 0
-              ? runBatchCommand(folder, {"--jobs", std::to_string(state.range(1)), "--format", "csv", "sezioni.csv"})
-              : runBatchCommand(folder, {"--format", "csv", "sezioni.csv"});
-    state.SetIterationTime(run.seconds);
-  }
-  if (run.status > 1) state.SkipWithError("the batch failed");
-  state.counters["rows_per_s"] = static_cast<double>(rows) / run.seconds;
-  state.counters["peak_MB"] = static_cast<double>(run.peakMemoryKb) / 1024.0;
-  std::system(("rm -rf '" + folder + "'").c_str());
+  measureBatchRun(state, folder, {"--format", "csv", "sezioni.csv"}, static_cast<double>(rows));
 }
+
 /// 200 000 rectangle rows, 2000 sections under the file's own parameters and
 /// 100 combinations each, as a whole process: Arg 0, the sections in turn
 /// (every element, then the next combination) or sorted (1); Arg 1, --jobs N.
@@ -468,15 +474,7 @@ void BM_BatchRectanglesInTurnOrSorted(benchmark::State& state) {
         table << line;
       }
   }
-  CommandRun run;
-  for (auto _ : state) {
-    run = runBatchCommand(folder, {"--jobs", std::to_string(state.range(1)), "--format", "csv", "sezioni.csv"});
-    state.SetIterationTime(run.seconds);
-  }
-  if (run.status > 1) state.SkipWithError("the batch failed");
-  state.counters["rows_per_s"] = 200000 / run.seconds;
-  state.counters["peak_MB"] = static_cast<double>(run.peakMemoryKb) / 1024.0;
-  std::system(("rm -rf '" + folder + "'").c_str());
+  measureBatchRun(state, folder, {"--format", "csv", "sezioni.csv"}, 200000);
 }
 BENCHMARK(BM_BatchRectanglesInTurnOrSorted)
     ->Args({0, 1})
@@ -515,17 +513,7 @@ void BM_BatchBiaxialActions(benchmark::State& state) {
     table << "project;sezione;norma;cls;acciaio;N_Ed;Mx_Ed;My_Ed\n";
     for (const std::string& row : rows) table << row;
   }
-  CommandRun run;
-  for (auto _ : state) {
-    std::vector<std::string> arguments = {"--sezioni", "sezioni.txt", "--format", "csv", "azioni.csv"};
-    if (state.range(1) > 0) arguments.insert(arguments.begin(), {"--jobs", std::to_string(state.range(1))});
-    run = runBatchCommand(folder, arguments);
-    state.SetIterationTime(run.seconds);
-  }
-  if (run.status > 1) state.SkipWithError("the batch failed");
-  state.counters["rows_per_s"] = 200000 / run.seconds;
-  state.counters["peak_MB"] = static_cast<double>(run.peakMemoryKb) / 1024.0;
-  std::system(("rm -rf '" + folder + "'").c_str());
+  measureBatchRun(state, folder, {"--sezioni", "sezioni.txt", "--format", "csv", "azioni.csv"}, 200000);
 }
 BENCHMARK(BM_BatchBiaxialActions)
     ->Args({0, 1})
